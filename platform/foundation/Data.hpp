@@ -1,0 +1,62 @@
+// Byte data, unchangeable and changeable.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "platform/foundation/Object.hpp"
+#include "platform/foundation/Range.hpp"
+
+namespace ns {
+
+class Data : public Object {
+public:
+    using Bytes = std::vector<std::uint8_t>;
+
+    explicit Data(Bytes bytes) : bytes_(std::move(bytes)) {}
+
+    static Ref<Data> data();
+    static Ref<Data> withBytes(Bytes bytes);
+    static Ref<Data> withBytes(const void* bytes, std::size_t length);
+    static Ref<Data> withString(std::string_view bytes) { return withBytes(bytes.data(), bytes.size()); }
+
+    std::size_t length() const noexcept { return bytes_.size(); }
+    const std::uint8_t* bytes() const noexcept { return bytes_.data(); }
+    std::span<const std::uint8_t> span() const noexcept { return bytes_; }
+    std::string_view view() const noexcept {
+        return {reinterpret_cast<const char*>(bytes_.data()), bytes_.size()};
+    }
+    const Bytes& storage() const noexcept { return bytes_; }
+    Ref<Data> subdataWithRange(Range range) const;  // NSRangeException
+
+    std::string_view className() const override;
+    // "<01020304 05>": lowercase hex, a space after every four bytes.
+    Ref<String> description() const override;
+    bool isEqual(const Object& other) const override;
+    std::size_t hash() const override;
+    Ref<Object> copy() const override;
+
+protected:
+    Bytes bytes_;
+};
+
+class MutableData final : public Data {
+public:
+    using Data::Data;
+
+    static Ref<MutableData> data();
+    static Ref<MutableData> withData(const Data& other);
+
+    void appendBytes(const void* bytes, std::size_t length);
+    void appendData(const Data& other) { appendBytes(other.bytes(), other.length()); }
+    void setLength(std::size_t length) { bytes_.resize(length); }
+    std::uint8_t* mutableBytes() noexcept { return bytes_.data(); }
+    Bytes& mutableStorage() noexcept { return bytes_; }
+
+    std::string_view className() const override;
+    Ref<Object> copy() const override;
+};
+
+}  // namespace ns

@@ -1,0 +1,44 @@
+// Identity-based defaults of the root object.
+#include "platform/foundation/Object.hpp"
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "platform/foundation/Exception.hpp"
+#include "platform/foundation/String.hpp"
+
+namespace ns {
+
+std::string_view Object::className() const { return "NSObject"; }
+
+Ref<String> Object::description() const {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, ": %p>", static_cast<const void*>(this));
+    return String::withUTF8Lossy("<" + std::string(className()) + buffer);
+}
+
+bool Object::isEqual(const Object& other) const { return this == &other; }
+
+std::size_t Object::hash() const { return reinterpret_cast<std::uintptr_t>(this); }
+
+ComparisonResult Object::compare(const Object& other) const {
+    Exception::raise(NSInvalidArgumentException, "-[" + std::string(className()) + " compare:]: cannot compare to " +
+                                                     std::string(other.className()));
+}
+
+Ref<Object> Object::valueForKey(const String& key) const {
+    Exception::raise(NSUndefinedKeyException, "[<" + std::string(className()) +
+                                                  "> valueForUndefinedKey:]: this class is not key value "
+                                                  "coding-compliant for the key " +
+                                                  key.UTF8String() + ".");
+}
+
+Ref<Object> Object::copy() const { return self(); }
+
+bool isEqual(const Object* a, const Object* b) {
+    if (a == b) return true;
+    if (!a || !b) return false;
+    return a->isEqual(*b);
+}
+
+}  // namespace ns

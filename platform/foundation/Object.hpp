@@ -1,0 +1,72 @@
+// The root of the object model: reference-counted objects with identity.
+//
+// Every object lives behind a Ref (a shared pointer); a null Ref is "absent".
+// Identity is pointer identity. Value classes override isEqual, hash, compare
+// and description, which is what "%@" prints.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+namespace ns {
+
+class Object;
+class String;
+
+template <class T>
+using Ref = std::shared_ptr<T>;
+
+// The result of compare: Ascending when the receiver orders first.
+enum class ComparisonResult : int { Ascending = -1, Same = 0, Descending = 1 };
+
+class Object : public std::enable_shared_from_this<Object> {
+public:
+    Object() = default;
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+    virtual ~Object() = default;
+
+    // The class name the platform reports, e.g. "NSString".
+    virtual std::string_view className() const;
+    // What "%@" inserts; "<ClassName: 0x...>" unless a class says otherwise.
+    virtual Ref<String> description() const;
+    // Identity, unless a value class compares contents.
+    virtual bool isEqual(const Object& other) const;
+    virtual std::size_t hash() const;
+    // Ordering of comparable values; other classes raise
+    // NSInvalidArgumentException.
+    virtual ComparisonResult compare(const Object& other) const;
+    // Key-value coding: the value of the property named key. Classes without
+    // such a property raise NSUndefinedKeyException.
+    virtual Ref<Object> valueForKey(const String& key) const;
+    // An unchangeable copy; unchangeable objects answer themselves.
+    virtual Ref<Object> copy() const;
+
+    Ref<Object> self() const { return std::const_pointer_cast<Object>(shared_from_this()); }
+};
+
+// Down-casts that answer absent for objects of another class.
+template <class T, class U>
+Ref<T> cast(const Ref<U>& object) {
+    return std::dynamic_pointer_cast<T>(object);
+}
+
+template <class T, class U>
+bool isKind(const Ref<U>& object) {
+    return dynamic_cast<const T*>(object.get()) != nullptr;
+}
+
+// isEqual that accepts absent objects: two absent objects are equal.
+bool isEqual(const Object* a, const Object* b);
+inline bool isEqual(const Ref<Object>& a, const Ref<Object>& b) { return isEqual(a.get(), b.get()); }
+
+// Hash and equality functors for unordered containers keyed by objects.
+struct ObjectHash {
+    std::size_t operator()(const Ref<Object>& object) const { return object ? object->hash() : 0; }
+};
+struct ObjectEqual {
+    bool operator()(const Ref<Object>& a, const Ref<Object>& b) const { return isEqual(a, b); }
+};
+
+}  // namespace ns
