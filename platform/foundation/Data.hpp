@@ -11,6 +11,13 @@
 
 namespace ns {
 
+class URL;
+
+// How a whole-file read treats what it finds at the path. Outside input is
+// read RegularFileOnly: a FIFO or a device (or a link to one) could block
+// the reader or never end.
+enum class FileReading { Any, RegularFileOnly };
+
 class Data : public Object {
 public:
     using Bytes = std::vector<std::uint8_t>;
@@ -21,6 +28,15 @@ public:
     static Ref<Data> withBytes(Bytes bytes);
     static Ref<Data> withBytes(const void* bytes, std::size_t length);
     static Ref<Data> withString(std::string_view bytes) { return withBytes(bytes.data(), bytes.size()); }
+    // The whole file at path, following links; absent when it cannot be read
+    // (or, with RegularFileOnly, is not a regular file).
+    static Ref<Data> dataWithContentsOfFile(const Ref<String>& path, FileReading reading = FileReading::Any);
+    static Ref<Data> dataWithContentsOfURL(const Ref<URL>& url, FileReading reading = FileReading::Any);
+
+    // Writes the bytes to path; atomically means through a temporary file in
+    // the same folder that is synced and renamed over path.
+    bool writeToFile(const Ref<String>& path, bool atomically) const;
+    bool writeToURL(const Ref<URL>& url, bool atomically) const;
 
     std::size_t length() const noexcept { return bytes_.size(); }
     const std::uint8_t* bytes() const noexcept { return bytes_.data(); }
