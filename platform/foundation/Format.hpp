@@ -7,6 +7,21 @@
 // conversion that consumes it when the text is built: a mismatch, a missing
 // argument or an unused one is a programming error and stops the process
 // through an assertion, never undefined behaviour.
+//
+// The details code can rely on:
+// - No locale: the decimal point is always ".", there is no digit grouping.
+// - Integer conversions take either integer kind and cut the value to the C
+//   type the length modifier names ("%x" of -1 is "ffffffff", "%hhd" of 300
+//   is "44"); floating conversions take only doubles ("%Lf" and "%lf" too).
+// - "%@" and "%s" pad to the width and truncate to the precision in UTF-16
+//   units of the output, except that the precision of "%s" counts bytes, as
+//   in C, so "%.*s" may show a text that has no terminating zero.
+// - "%s" decodes UTF-8, ill-formed bytes becoming U+FFFD; a null text is
+//   "(null)". "%c" writes a byte (ASCII, or U+FFFD above 127), "%C" one UTF-16
+//   unit. "%p" writes "0x" and lowercase hexadecimal ("0x0" for null); it
+//   also takes an object or a text, for their addresses.
+// - Either every conversion names its argument ("%2$@", "%1$*3$d") or none
+//   does.
 #pragma once
 
 #include <concepts>
@@ -65,18 +80,24 @@ private:
 };
 
 // A format text in any form code holds one: a UTF-8 literal, UTF-16 units or
-// a String.
+// a String. UTF-8 must be well-formed; it is decoded once, here.
 class FormatText {
 public:
     FormatText(const char* utf8);
     FormatText(std::string_view utf8);
+    FormatText(const std::string& utf8) : FormatText(std::string_view(utf8)) {}
     FormatText(std::u16string_view units) : units_(units) {}
     FormatText(const char16_t* units) : units_(units) {}
     FormatText(const Ref<String>& text);  // an absent format is a programming error
+    // A copy views its own decoded units, never the original's.
+    FormatText(const FormatText& other);
+    FormatText& operator=(const FormatText& other);
 
     std::u16string_view units() const noexcept { return units_; }
 
 private:
+    bool ownsUnits() const noexcept { return units_.data() == owned_.data(); }
+
     std::u16string owned_;
     std::u16string_view units_;
 };

@@ -1,0 +1,583 @@
+// The formatting engine behind formatString: it walks the format once,
+// appends literal runs whole, checks the argument each conversion consumes and
+// appends the converted text. Numbers go through snprintf with a C
+// specification rebuilt here, so the C library only ever sees the argument
+// type it expects; texts are padded and cut as UTF-16 units directly.
+#include "platform/foundation/Format.hpp"
+
+#include <locale.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <limits>
+#include <optional>
+#include <type_traits>
+#include <vector>
+
+#include "platform/foundation/Assert.hpp"
+#include "platform/foundation/String.hpp"
+#include "platform/foundation/Unicode.hpp"
+
+namespace ns {
+
+namespace {
+
+constexpr const char* kFunction = "-[NSString initWithFormat:arguments:]";
+constexpr const char* kSourceGroup = "platform/foundation/Format";
+
+constexpr std::u16string_view kNull = u"(null)";
+// Widths, precisions and positions are C ints.
+constexpr std::int64_t kLargestNumber = std::numeric_limits<int>::max();
+// Room guessed per argument when reserving the output, so that typical
+// messages are built without growing the buffer.
+constexpr std::size_t kReservePerArgument = 16;
+
+using Kind = FormatArgument::Kind;
+
+bool isInteger(const FormatArgument& argument) {
+    return argument.kind() == Kind::Signed || argument.kind() == Kind::Unsigned;
+}
+
+// "%p" shows the address of anything that is held by address.
+bool isAddress(const FormatArgument& argument) {
+    return argument.kind() == Kind::Pointer || argument.kind() == Kind::Object || argument.kind() == Kind::CString;
+}
+
+const void* addressOf(const FormatArgument& argument) {
+    if (argument.kind() == Kind::Object) return argument.object();
+    if (argument.kind() == Kind::CString) return argument.text();
+    return argument.pointer();
+}
+
+bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+void appendASCII(std::u16string& out, std::string_view ascii) {
+    const std::size_t start = out.size();
+    out.resize(start + ascii.size());
+    for (std::size_t i = 0; i < ascii.size(); ++i) out[start + i] = static_cast<unsigned char>(ascii[i]);
+}
+
+std::size_t asciiPrefixLength(std::string_view utf8) {
+    std::size_t length = 0;
+    while (length < utf8.size() && static_cast<unsigned char>(utf8[length]) < 0x80) ++length;
+    return length;
+}
+
+// Ill-formed bytes become U+FFFD: a "%s" text may come from anywhere.
+void appendUTF8(std::u16string& out, std::string_view utf8) {
+    const std::size_t ascii = asciiPrefixLength(utf8);
+    appendASCII(out, utf8.substr(0, ascii));
+    if (ascii < utf8.size()) out.append(unicode::decodeUTF8Lossy(utf8.substr(ascii)));
+}
+
+// Length modifiers, by the C type they name.
+enum class Length { None, Char, Short, Long, LongLong, Size, Intmax, Ptrdiff, LongDouble };
+
+enum class ConversionType { Unknown, Object, SignedInteger, UnsignedInteger, Byte, Unit, CString, Pointer, Floating };
+
+ConversionType conversionType(char16_t conversion) {
+    switch (conversion) {
+        case u'@': return ConversionType::Object;
+        case u'd':
+        case u'i': return ConversionType::SignedInteger;
+        case u'u':
+        case u'x':
+        case u'X':
+        case u'o': return ConversionType::UnsignedInteger;
+        case u'c': return ConversionType::Byte;
+        case u'C': return ConversionType::Unit;
+        case u's': return ConversionType::CString;
+        case u'p': return ConversionType::Pointer;
+        case u'f':
+        case u'F':
+        case u'e':
+        case u'E':
+        case u'g':
+        case u'G':
+        case u'a':
+        case u'A': return ConversionType::Floating;
+        default: return ConversionType::Unknown;
+    }
+}
+
+// The modifiers C defines for each conversion; "l" and "L" on a floating
+// conversion change nothing, since every floating argument is a double.
+bool lengthModifierFits(Length length, ConversionType type) {
+    switch (type) {
+        case ConversionType::SignedInteger:
+        case ConversionType::UnsignedInteger: return length != Length::LongDouble;
+        case ConversionType::Floating:
+            return length == Length::None || length == Length::Long || length == Length::LongDouble;
+        default: return length == Length::None;
+    }
+}
+
+// The value a C integer argument of the named type carries: the bits cut to
+// its width, then sign-extended.
+long long asSigned(std::uint64_t bits, Length length) {
+    switch (length) {
+        case Length::Char: return static_cast<signed char>(bits);
+        case Length::Short: return static_cast<short>(bits);
+        case Length::None: return static_cast<int>(bits);
+        case Length::Long: return static_cast<long>(bits);
+        case Length::Size: return static_cast<std::make_signed_t<std::size_t>>(bits);
+        case Length::Intmax: return static_cast<std::intmax_t>(bits);
+        case Length::Ptrdiff: return static_cast<std::ptrdiff_t>(bits);
+        case Length::LongLong:
+        case Length::LongDouble: break;
+    }
+    return static_cast<long long>(bits);
+}
+
+// As asSigned, zero-extended.
+unsigned long long asUnsigned(std::uint64_t bits, Length length) {
+    switch (length) {
+        case Length::Char: return static_cast<unsigned char>(bits);
+        case Length::Short: return static_cast<unsigned short>(bits);
+        case Length::None: return static_cast<unsigned>(bits);
+        case Length::Long: return static_cast<unsigned long>(bits);
+        case Length::Size: return static_cast<std::size_t>(bits);
+        case Length::Intmax: return static_cast<std::uintmax_t>(bits);
+        case Length::Ptrdiff: return static_cast<std::make_unsigned_t<std::ptrdiff_t>>(bits);
+        case Length::LongLong:
+        case Length::LongDouble: break;
+    }
+    return bits;
+}
+
+struct Specification {
+    std::optional<std::size_t> position;  // 1-based, from "%2$d"
+    bool leftAlign = false;               // '-'
+    bool showSign = false;                // '+'
+    bool spaceForSign = false;            // ' '
+    bool alternate = false;               // '#'
+    bool zeroPad = false;                 // '0'
+    int width = 0;
+    int precision = -1;  // negative: none given
+    Length length = Length::None;
+    char16_t conversion = 0;
+    ConversionType type = ConversionType::Unknown;
+
+    bool isPlain() const {
+        return !leftAlign && !showSign && !spaceForSign && !alternate && !zeroPad && width == 0 && precision < 0;
+    }
+};
+
+// The C specification that prints spec's value passed as cLength ("ll" for
+// integers, "" for doubles): flags, width and precision already resolved.
+class CSpecification {
+public:
+    CSpecification(const Specification& spec, std::string_view cLength) {
+        put('%');
+        if (spec.leftAlign) put('-');
+        if (spec.showSign) put('+');
+        if (spec.spaceForSign) put(' ');
+        if (spec.alternate) put('#');
+        if (spec.zeroPad) put('0');
+        if (spec.width > 0) putNumber(spec.width);
+        if (spec.precision >= 0) {
+            put('.');
+            putNumber(spec.precision);
+        }
+        for (const char c : cLength) put(c);
+        put(static_cast<char>(spec.conversion));
+        text_[length_] = '\0';
+    }
+
+    const char* text() const { return text_; }
+
+private:
+    void put(char c) { text_[length_++] = c; }
+    void putNumber(int number) {
+        length_ = static_cast<std::size_t>(std::to_chars(text_ + length_, text_ + sizeof text_, number).ptr - text_);
+    }
+
+    // '%', five flags, two ten-digit numbers, '.', two modifier letters, the
+    // conversion and the terminator.
+    char text_[32];
+    std::size_t length_ = 0;
+};
+
+locale_t cLocale() {
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t{});
+    return locale;
+}
+
+// Numbers are written in the C locale on this thread whatever locale the
+// process chose: the decimal point is always ".".
+class CLocaleScope {
+public:
+    CLocaleScope() : previous_(uselocale(cLocale())) {}
+    ~CLocaleScope() { uselocale(previous_); }
+    CLocaleScope(const CLocaleScope&) = delete;
+    CLocaleScope& operator=(const CLocaleScope&) = delete;
+
+private:
+    locale_t previous_;
+};
+
+// Hands out the arguments in format order or by position, and knows whether
+// the format used them all.
+class ArgumentList {
+public:
+    explicit ArgumentList(std::span<const FormatArgument> arguments) : arguments_(arguments) {}
+
+    std::size_t size() const { return arguments_.size(); }
+
+    // Every specification, and every '*' in one, names an argument or none
+    // does; the first one decides.
+    void checkPositionStyle(bool positional) {
+        if (mode_ == Mode::Undecided) startMode(positional);
+        const bool positionsEverywhereOrNowhere = positional == (mode_ == Mode::Positional);
+        NS_ASSERT(positionsEverywhereOrNowhere, kFunction, kSourceGroup);
+    }
+
+    const FormatArgument& take(std::optional<std::size_t> position) {
+        const bool positional = position.has_value();
+        checkPositionStyle(positional);
+        const std::size_t index = positional ? *position - 1 : next_++;
+        NS_ASSERT(index < arguments_.size(), kFunction, kSourceGroup);
+        if (positional) used_[index] = true;
+        return arguments_[index];
+    }
+
+    void checkAllUsed() const {
+        std::size_t usedArguments = next_;
+        if (mode_ == Mode::Positional) {
+            usedArguments = 0;
+            for (const bool used : used_) usedArguments += used ? 1 : 0;
+        }
+        NS_ASSERT(usedArguments == arguments_.size(), kFunction, kSourceGroup);
+    }
+
+private:
+    enum class Mode { Undecided, Sequential, Positional };
+
+    void startMode(bool positional) {
+        mode_ = positional ? Mode::Positional : Mode::Sequential;
+        if (positional) used_.assign(arguments_.size(), false);
+    }
+
+    std::span<const FormatArgument> arguments_;
+    Mode mode_ = Mode::Undecided;
+    std::size_t next_ = 0;
+    std::vector<bool> used_;
+};
+
+class Formatter {
+public:
+    Formatter(std::u16string_view format, std::span<const FormatArgument> arguments)
+        : format_(format), arguments_(arguments) {}
+
+    std::u16string run() {
+        out_.reserve(format_.size() + kReservePerArgument * arguments_.size());
+        while (position_ < format_.size()) {
+            const std::size_t percent = std::min(format_.find(u'%', position_), format_.size());
+            out_.append(format_.substr(position_, percent - position_));
+            position_ = percent;
+            if (position_ < format_.size()) {
+                ++position_;
+                appendConversion();
+            }
+        }
+        arguments_.checkAllUsed();
+        return std::move(out_);
+    }
+
+private:
+    // Parsing, at position_, just past a '%'.
+
+    char16_t peek() const {
+        const bool specificationIsComplete = position_ < format_.size();
+        NS_ASSERT(specificationIsComplete, kFunction, kSourceGroup);
+        return format_[position_];
+    }
+
+    bool skip(char16_t c) {
+        if (peek() != c) return false;
+        ++position_;
+        return true;
+    }
+
+    int parseNumber() {
+        std::int64_t value = 0;
+        while (isDigit(peek())) {
+            value = value * 10 + (format_[position_++] - u'0');
+            NS_ASSERT(value <= kLargestNumber, kFunction, kSourceGroup);
+        }
+        return static_cast<int>(value);
+    }
+
+    // "2$" names the second argument; other digits are a width, left unread.
+    std::optional<std::size_t> parsePosition() {
+        const std::size_t start = position_;
+        const int position = parseNumber();
+        if (!skip(u'$')) {
+            position_ = start;
+            return std::nullopt;
+        }
+        NS_ASSERT(position > 0, kFunction, kSourceGroup);
+        return static_cast<std::size_t>(position);
+    }
+
+    void parseFlags(Specification& spec) {
+        for (;;) {
+            switch (peek()) {
+                case u'-': spec.leftAlign = true; break;
+                case u'+': spec.showSign = true; break;
+                case u' ': spec.spaceForSign = true; break;
+                case u'#': spec.alternate = true; break;
+                case u'0': spec.zeroPad = true; break;
+                default: return;
+            }
+            ++position_;
+        }
+    }
+
+    // The int argument of a '*', as C reads it.
+    int starArgument() {
+        const FormatArgument& argument = arguments_.take(parsePosition());
+        NS_ASSERT(isInteger(argument), kFunction, kSourceGroup);
+        return static_cast<int>(argument.integerBits());
+    }
+
+    void parseWidth(Specification& spec) {
+        if (!skip(u'*')) {
+            spec.width = parseNumber();
+            return;
+        }
+        // A negative width is the '-' flag with the positive one.
+        const int width = starArgument();
+        if (width < 0) spec.leftAlign = true;
+        spec.width = width == std::numeric_limits<int>::min() ? std::numeric_limits<int>::max() : std::abs(width);
+    }
+
+    void parsePrecision(Specification& spec) {
+        if (!skip(u'.')) return;
+        // A negative precision counts as none.
+        spec.precision = skip(u'*') ? std::max(starArgument(), -1) : parseNumber();
+    }
+
+    Length parseLength() {
+        if (skip(u'h')) return skip(u'h') ? Length::Char : Length::Short;
+        if (skip(u'l')) return skip(u'l') ? Length::LongLong : Length::Long;
+        if (skip(u'q')) return Length::LongLong;
+        if (skip(u'L')) return Length::LongDouble;
+        if (skip(u'z')) return Length::Size;
+        if (skip(u'j')) return Length::Intmax;
+        if (skip(u't')) return Length::Ptrdiff;
+        return Length::None;
+    }
+
+    Specification parseSpecification() {
+        Specification spec;
+        spec.position = parsePosition();
+        arguments_.checkPositionStyle(spec.position.has_value());
+        parseFlags(spec);
+        parseWidth(spec);
+        parsePrecision(spec);
+        spec.length = parseLength();
+        spec.conversion = peek();
+        ++position_;
+        spec.type = conversionType(spec.conversion);
+        NS_ASSERT(spec.type != ConversionType::Unknown, kFunction, kSourceGroup);
+        NS_ASSERT(lengthModifierFits(spec.length, spec.type), kFunction, kSourceGroup);
+        return spec;
+    }
+
+    void appendConversion() {
+        if (skip(u'%')) {
+            out_.push_back(u'%');
+            return;
+        }
+        const Specification spec = parseSpecification();
+        const FormatArgument& argument = arguments_.take(spec.position);
+        switch (spec.type) {
+            case ConversionType::Object: appendObject(spec, argument); break;
+            case ConversionType::SignedInteger: appendSigned(spec, argument); break;
+            case ConversionType::UnsignedInteger: appendUnsigned(spec, argument); break;
+            case ConversionType::Byte: appendByte(spec, argument); break;
+            case ConversionType::Unit: appendUnit(spec, argument); break;
+            case ConversionType::CString: appendCString(spec, argument); break;
+            case ConversionType::Pointer: appendPointer(spec, argument); break;
+            case ConversionType::Floating: appendFloating(spec, argument); break;
+            case ConversionType::Unknown: break;  // refused by parseSpecification
+        }
+    }
+
+    // Conversions.
+
+    // Pads what was appended since start to the width, with spaces: the '0'
+    // flag means nothing for texts.
+    void pad(const Specification& spec, std::size_t start) {
+        const std::size_t written = out_.size() - start;
+        const auto width = static_cast<std::size_t>(spec.width);
+        if (width <= written) return;
+        if (spec.leftAlign)
+            out_.append(width - written, u' ');
+        else
+            out_.insert(start, width - written, u' ');
+    }
+
+    void appendText(const Specification& spec, std::u16string_view text) {
+        if (spec.precision >= 0) text = text.substr(0, static_cast<std::size_t>(spec.precision));
+        const std::size_t start = out_.size();
+        out_.append(text);
+        pad(spec, start);
+    }
+
+    void appendObject(const Specification& spec, const FormatArgument& argument) {
+        NS_ASSERT(argument.kind() == Kind::Object, kFunction, kSourceGroup);
+        const Ref<String> description = argument.object() ? argument.object()->description() : nullptr;
+        appendText(spec, description ? description->view() : kNull);
+    }
+
+    void appendCString(const Specification& spec, const FormatArgument& argument) {
+        NS_ASSERT(argument.kind() == Kind::CString, kFunction, kSourceGroup);
+        const char* text = argument.text();
+        if (!text) {
+            appendText(spec, kNull);
+            return;
+        }
+        // The precision bounds the bytes read, as in C.
+        const std::size_t length =
+            spec.precision >= 0 ? strnlen(text, static_cast<std::size_t>(spec.precision)) : std::strlen(text);
+        const std::size_t start = out_.size();
+        appendUTF8(out_, std::string_view(text, length));
+        pad(spec, start);
+    }
+
+    void appendCharacter(const Specification& spec, char16_t unit) {
+        const std::size_t start = out_.size();
+        out_.push_back(unit);
+        pad(spec, start);
+    }
+
+    // A byte is UTF-8 text on its own only when it is ASCII.
+    void appendByte(const Specification& spec, const FormatArgument& argument) {
+        NS_ASSERT(isInteger(argument), kFunction, kSourceGroup);
+        const auto byte = static_cast<unsigned char>(argument.integerBits());
+        appendCharacter(spec, byte < 0x80 ? char16_t{byte} : u'\uFFFD');
+    }
+
+    void appendUnit(const Specification& spec, const FormatArgument& argument) {
+        NS_ASSERT(isInteger(argument), kFunction, kSourceGroup);
+        appendCharacter(spec, static_cast<char16_t>(argument.integerBits()));
+    }
+
+    void appendPointer(const Specification& spec, const FormatArgument& argument) {
+        NS_ASSERT(isAddress(argument), kFunction, kSourceGroup);
+        char buffer[2 + 2 * sizeof(std::uintptr_t)] = {'0', 'x'};
+        const auto address = reinterpret_cast<std::uintptr_t>(addressOf(argument));
+        const char* end = std::to_chars(buffer + 2, std::end(buffer), address, 16).ptr;
+        const std::size_t start = out_.size();
+        appendASCII(out_, std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
+        pad(spec, start);
+    }
+
+    void appendSigned(const Specification& spec, const FormatArgument& argument) {
+        NS_ASSERT(isInteger(argument), kFunction, kSourceGroup);
+        const long long value = asSigned(argument.integerBits(), spec.length);
+        if (spec.isPlain())
+            appendDigits(value, 10);
+        else
+            appendPrinted(spec, "ll", value);
+    }
+
+    void appendUnsigned(const Specification& spec, const FormatArgument& argument) {
+        NS_ASSERT(isInteger(argument), kFunction, kSourceGroup);
+        const unsigned long long value = asUnsigned(argument.integerBits(), spec.length);
+        if (spec.isPlain() && spec.conversion == u'u')
+            appendDigits(value, 10);
+        else if (spec.isPlain() && spec.conversion == u'x')
+            appendDigits(value, 16);
+        else
+            appendPrinted(spec, "ll", value);
+    }
+
+    void appendFloating(const Specification& spec, const FormatArgument& argument) {
+        NS_ASSERT(argument.kind() == Kind::Double, kFunction, kSourceGroup);
+        const CLocaleScope cLocale;
+        appendPrinted(spec, "", argument.doubleValue());
+    }
+
+    // The common plain "%d", "%u" and "%x", without the C library.
+    template <class Integer>
+    void appendDigits(Integer value, int base) {
+        char buffer[24];
+        const char* end = std::to_chars(buffer, std::end(buffer), value, base).ptr;
+        appendASCII(out_, std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
+    }
+
+    template <class Value>
+    void appendPrinted(const Specification& spec, std::string_view cLength, Value value) {
+        const CSpecification cSpec(spec, cLength);
+        char buffer[128];
+        const int printed = std::snprintf(buffer, sizeof buffer, cSpec.text(), value);
+        NS_ASSERT(printed >= 0, kFunction, kSourceGroup);
+        const auto length = static_cast<std::size_t>(printed);
+        if (length < sizeof buffer) {
+            appendASCII(out_, std::string_view(buffer, length));
+            return;
+        }
+        std::string large(length + 1, '\0');
+        std::snprintf(large.data(), large.size(), cSpec.text(), value);
+        appendASCII(out_, std::string_view(large.data(), length));
+    }
+
+    std::u16string_view format_;
+    std::size_t position_ = 0;
+    ArgumentList arguments_;
+    std::u16string out_;
+};
+
+std::u16string decodeFormat(std::string_view utf8) {
+    const std::size_t ascii = asciiPrefixLength(utf8);
+    std::u16string units;
+    if (ascii == utf8.size()) {
+        appendASCII(units, utf8);
+        return units;
+    }
+    auto decoded = unicode::decodeUTF8(utf8);
+    const bool formatIsWellFormedUTF8 = decoded.has_value();
+    NS_ASSERT(formatIsWellFormedUTF8, kFunction, kSourceGroup);
+    return std::move(*decoded);
+}
+
+std::string_view presentText(const char* utf8) {
+    NS_ASSERT(utf8 != nullptr, kFunction, kSourceGroup);
+    return utf8;
+}
+
+}  // namespace
+
+FormatText::FormatText(const char* utf8) : FormatText(presentText(utf8)) {}
+
+FormatText::FormatText(std::string_view utf8) : owned_(decodeFormat(utf8)), units_(owned_) {}
+
+FormatText::FormatText(const Ref<String>& text) {
+    NS_ASSERT(text != nullptr, kFunction, kSourceGroup);
+    units_ = text->view();
+}
+
+FormatText::FormatText(const FormatText& other)
+    : owned_(other.owned_), units_(other.ownsUnits() ? std::u16string_view(owned_) : other.units_) {}
+
+FormatText& FormatText::operator=(const FormatText& other) {
+    if (this != &other) {
+        owned_ = other.owned_;
+        units_ = other.ownsUnits() ? std::u16string_view(owned_) : other.units_;
+    }
+    return *this;
+}
+
+Ref<String> formatString(const FormatText& format, std::span<const FormatArgument> arguments) {
+    return String::withUnits(Formatter(format.units(), arguments).run());
+}
+
+}  // namespace ns
