@@ -163,8 +163,10 @@ struct Specification {
     char16_t conversion = 0;
     ConversionType type = ConversionType::Unknown;
 
-    bool isPlain() const {
-        return !leftAlign && !showSign && !spaceForSign && !alternate && !zeroPad && width == 0 && precision < 0;
+    // Plain or zero-padded to a width ("%d", "%02x"): the shapes of nearly
+    // every integer the library prints.
+    bool isPlainOrZeroPadded() const {
+        return !leftAlign && !showSign && !spaceForSign && !alternate && (zeroPad || width == 0) && precision < 0;
     }
 };
 
@@ -483,8 +485,8 @@ private:
     void appendSigned(const Specification& spec, const FormatArgument& argument) {
         NS_ASSERT(isInteger(argument), kFunction, kSourceGroup);
         const long long value = asSigned(argument.integerBits(), spec.length);
-        if (spec.isPlain())
-            appendDigits(value, 10);
+        if (spec.isPlainOrZeroPadded())
+            appendDigits(value, 10, spec.width);
         else
             appendPrinted(spec, "ll", value);
     }
@@ -492,10 +494,10 @@ private:
     void appendUnsigned(const Specification& spec, const FormatArgument& argument) {
         NS_ASSERT(isInteger(argument), kFunction, kSourceGroup);
         const unsigned long long value = asUnsigned(argument.integerBits(), spec.length);
-        if (spec.isPlain() && spec.conversion == u'u')
-            appendDigits(value, 10);
-        else if (spec.isPlain() && spec.conversion == u'x')
-            appendDigits(value, 16);
+        if (spec.isPlainOrZeroPadded() && spec.conversion == u'u')
+            appendDigits(value, 10, spec.width);
+        else if (spec.isPlainOrZeroPadded() && spec.conversion == u'x')
+            appendDigits(value, 16, spec.width);
         else
             appendPrinted(spec, "ll", value);
     }
@@ -506,12 +508,21 @@ private:
         appendPrinted(spec, "", argument.doubleValue());
     }
 
-    // The common plain "%d", "%u" and "%x", without the C library.
+    // The common "%d", "%u" and "%x" shapes without the C library: the digits,
+    // zeros between the sign and them up to the width.
     template <class Integer>
-    void appendDigits(Integer value, int base) {
+    void appendDigits(Integer value, int base, int width) {
         char buffer[24];
         const char* end = std::to_chars(buffer, std::end(buffer), value, base).ptr;
-        appendASCII(out_, std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
+        std::string_view digits(buffer, static_cast<std::size_t>(end - buffer));
+        if (digits.front() == '-') {
+            out_.push_back(u'-');
+            digits.remove_prefix(1);
+            --width;
+        }
+        if (static_cast<std::size_t>(std::max(width, 0)) > digits.size())
+            out_.append(static_cast<std::size_t>(width) - digits.size(), u'0');
+        appendASCII(out_, digits);
     }
 
     template <class Value>
@@ -536,13 +547,18 @@ private:
     std::u16string out_;
 };
 
-std::u16string decodeFormat(std::string_view utf8) {
-    const std::size_t ascii = asciiPrefixLength(utf8);
-    std::u16string units;
-    if (ascii == utf8.size()) {
-        appendASCII(units, utf8);
-        return units;
+// Widens utf8 into units while it is ASCII; answers how many bytes were.
+std::size_t widenASCII(std::string_view utf8, char16_t* units) {
+    std::size_t length = 0;
+    for (; length < utf8.size(); ++length) {
+        const auto byte = static_cast<unsigned char>(utf8[length]);
+        if (byte >= 0x80) break;
+        units[length] = byte;
     }
+    return length;
+}
+
+std::u16string decodeFormat(std::string_view utf8) {
     auto decoded = unicode::decodeUTF8(utf8);
     const bool formatIsWellFormedUTF8 = decoded.has_value();
     NS_ASSERT(formatIsWellFormedUTF8, kFunction, kSourceGroup);
@@ -558,22 +574,39 @@ std::string_view presentText(const char* utf8) {
 
 FormatText::FormatText(const char* utf8) : FormatText(presentText(utf8)) {}
 
-FormatText::FormatText(std::string_view utf8) : owned_(decodeFormat(utf8)), units_(owned_) {}
+FormatText::FormatText(std::string_view utf8) {
+    if (utf8.size() <= kInlineUnits && widenASCII(utf8, inline_) == utf8.size()) {
+        units_ = std::u16string_view(inline_, utf8.size());
+        return;
+    }
+    owned_ = decodeFormat(utf8);
+    units_ = owned_;
+}
 
 FormatText::FormatText(const Ref<String>& text) {
     NS_ASSERT(text != nullptr, kFunction, kSourceGroup);
     units_ = text->view();
 }
 
-FormatText::FormatText(const FormatText& other)
-    : owned_(other.owned_), units_(other.ownsUnits() ? std::u16string_view(owned_) : other.units_) {}
+FormatText::FormatText(const FormatText& other) { copyUnits(other); }
 
 FormatText& FormatText::operator=(const FormatText& other) {
-    if (this != &other) {
-        owned_ = other.owned_;
-        units_ = other.ownsUnits() ? std::u16string_view(owned_) : other.units_;
-    }
+    if (this != &other) copyUnits(other);
     return *this;
+}
+
+// Units other decoded are copied; units it only views are viewed too.
+void FormatText::copyUnits(const FormatText& other) {
+    owned_.clear();
+    if (other.units_.data() == other.inline_) {
+        std::copy(other.units_.begin(), other.units_.end(), inline_);
+        units_ = std::u16string_view(inline_, other.units_.size());
+    } else if (other.units_.data() == other.owned_.data()) {
+        owned_ = other.owned_;
+        units_ = owned_;
+    } else {
+        units_ = other.units_;
+    }
 }
 
 Ref<String> formatString(const FormatText& format, std::span<const FormatArgument> arguments) {

@@ -22,9 +22,13 @@
 //   also takes an object or a text, for their addresses.
 // - Either every conversion names its argument ("%2$@", "%1$*3$d") or none
 //   does.
+// - A length modifier C does not define for the conversion ("%ls", "%hf",
+//   "%Ld"), an unknown conversion, anything between the two signs of "%%"
+//   and a format that ends inside a specification are programming errors too.
 #pragma once
 
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -96,8 +100,13 @@ public:
     std::u16string_view units() const noexcept { return units_; }
 
 private:
-    bool ownsUnits() const noexcept { return units_.data() == owned_.data(); }
+    // ASCII formats up to this length, nearly all literals, are widened in
+    // place without allocating.
+    static constexpr std::size_t kInlineUnits = 128;
 
+    void copyUnits(const FormatText& other);
+
+    char16_t inline_[kInlineUnits];
     std::u16string owned_;
     std::u16string_view units_;
 };

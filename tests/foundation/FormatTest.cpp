@@ -72,6 +72,7 @@ TEST_F(FormatTest, FlagsWidthsAndPrecisions) {
     expectFormats({
         {"[%+d] [% d] [%+d]", {5, 5, -5}, u"[+5] [ 5] [-5]"},
         {"[%5d] [%-5d] [%05d] [%-05d]", {42, 42, -42, 42}, u"[   42] [42   ] [-0042] [42   ]"},
+        {"[%02d] [%03u] [%0d] [%0*x]", {-5, 7, 9, 4, 255}, u"[-5] [007] [9] [00ff]"},
         {"[%.3d] [%8.3x] [%#x] [%#X] [%#o]", {7, 255, 255, 255, 8}, u"[007] [     0ff] [0xff] [0XFF] [010]"},
         {"[%*d] [%-*d] [%*d]", {4, 1, 4, 2, -4, 3}, u"[   1] [2   ] [3   ]"},
         {"[%.*f] [%.*f] [%*.*s]", {2, 3.14159, -1, 1.5, 5, 2, "abc"}, u"[3.14] [1.500000] [   ab]"},
@@ -148,14 +149,18 @@ TEST(FormatText, TakesEveryFormOfFormat) {
 }
 
 TEST(FormatText, CopiesKeepTheirOwnDecodedText) {
-    auto original = std::make_unique<FormatText>("a long format text %d that does not fit inline");
-    const FormatText copy = *original;
-    FormatText assigned(u"");
-    assigned = *original;
-    original.reset();
-    EXPECT_EQ(formatString(copy, std::vector<FormatArgument>{1})->units(),
-              u"a long format text 1 that does not fit inline");
-    EXPECT_EQ(assigned.units(), copy.units());
+    // Decoded in place, decoded by the UTF-8 decoder, and too long for in place.
+    for (const std::string& utf8 : {std::string("short %d"), std::string("caf\xC3\xA9 %d"), std::string(200, 'x')}) {
+        SCOPED_TRACE(utf8);
+        const FormatText original(utf8);
+        const FormatText copy = original;
+        FormatText assigned(u"");
+        assigned = original;
+        for (const FormatText* duplicate : std::initializer_list<const FormatText*>{&copy, &assigned}) {
+            EXPECT_EQ(duplicate->units(), original.units());
+            EXPECT_NE(duplicate->units().data(), original.units().data());
+        }
+    }
 }
 
 // Restores the numeric locale the test changed.
