@@ -81,6 +81,36 @@ TEST_F(FormatTest, FlagsWidthsAndPrecisions) {
     });
 }
 
+// The C library's own text for the same specification and the value passed
+// as the C argument type the length modifier expects.
+std::string printedByC(const std::string& spec, std::int64_t value) {
+    char buffer[64];
+    const char length = spec[spec.size() - 2];
+    if (spec.find("ll") != std::string::npos)
+        std::snprintf(buffer, sizeof buffer, spec.c_str(), static_cast<long long>(value));
+    else if (length == 'l')
+        std::snprintf(buffer, sizeof buffer, spec.c_str(), static_cast<long>(value));
+    else if (length == 'z')
+        std::snprintf(buffer, sizeof buffer, spec.c_str(), static_cast<std::size_t>(value));
+    else
+        std::snprintf(buffer, sizeof buffer, spec.c_str(), static_cast<int>(value));
+    return buffer;
+}
+
+TEST(FormatIntegers, AgreeWithTheCLibrary) {
+    const std::int64_t values[] = {0,      1,     -1,         42,         -42,        255,
+                                   300,    70000, INT32_MIN,  INT32_MAX,  INT64_MIN,  INT64_MAX};
+    for (const char* flags : {"", "5", "-5", "05", "0", "+", " ", ".3", "08.3", "#", "#08", "-08", "+06"})
+        for (const char* length : {"", "hh", "h", "l", "ll", "z"})
+            for (const char conversion : {'d', 'u', 'x', 'X', 'o'})
+                for (const std::int64_t value : values) {
+                    const std::string spec = std::string("%") + flags + length + conversion;
+                    SCOPED_TRACE(spec + " of " + std::to_string(value));
+                    const auto expected = String::withUTF8(printedByC(spec, value));
+                    EXPECT_EQ(stringWithFormat(spec, value)->units(), expected->units());
+                }
+}
+
 TEST_F(FormatTest, FloatingConversionsTakeDoubles) {
     const double infinity = std::numeric_limits<double>::infinity();
     const double notANumber = std::numeric_limits<double>::quiet_NaN();
