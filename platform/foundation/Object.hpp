@@ -59,7 +59,10 @@ bool isKind(const Ref<U>& object) {
 
 // isEqual that accepts absent objects: two absent objects are equal.
 bool isEqual(const Object* a, const Object* b);
-inline bool isEqual(const Ref<Object>& a, const Ref<Object>& b) { return isEqual(a.get(), b.get()); }
+template <class A, class B>
+bool isEqual(const Ref<A>& a, const Ref<B>& b) {
+    return isEqual(static_cast<const Object*>(a.get()), static_cast<const Object*>(b.get()));
+}
 
 // Hash and equality functors for unordered containers keyed by objects.
 struct ObjectHash {

@@ -1,0 +1,8 @@
+// The process-wide application-kit version number.
+#include "platform/appkit/AppKitVersion.hpp"
+
+namespace ns {
+
+double NSAppKitVersionNumber = kCurrentAppKitVersionNumber;
+
+}  // namespace ns
