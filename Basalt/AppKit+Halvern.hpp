@@ -1,0 +1,2 @@
+// The library's window and view helpers.
+#pragma once

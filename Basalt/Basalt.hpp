@@ -1,0 +1,6 @@
+// The library class with its shared instance and globals, start-up, the value
+// constructors, logging, alerts and queue helpers.
+#pragma once
+
+#include "Basalt/Basalt/Constructors.hpp"
+#include "Basalt/Basalt/Library.hpp"
