@@ -40,7 +40,6 @@ long cocoaCode(int posixCode, Access access) {
             case ENOENT: return NSFileReadNoSuchFileError;
             case EACCES:
             case EPERM: return NSFileReadNoPermissionError;
-            case EINVAL:
             case ENAMETOOLONG: return NSFileReadInvalidFileNameError;
             default: return NSFileReadUnknownError;
         }
@@ -50,7 +49,6 @@ long cocoaCode(int posixCode, Access access) {
         case EACCES:
         case EPERM: return NSFileWriteNoPermissionError;
         case EEXIST: return NSFileWriteFileExistsError;
-        case EINVAL:
         case ENAMETOOLONG: return NSFileWriteInvalidFileNameError;
         case ENOSPC:
         case EDQUOT: return NSFileWriteOutOfSpaceError;
@@ -72,6 +70,12 @@ void report(Ref<Error>* error, long cocoaErrorCode, int posixCode, const Ref<Str
 
 void report(Ref<Error>* error, int posixCode, const Ref<String>& path, Access access) {
     report(error, cocoaCode(posixCode, access), posixCode, path);
+}
+
+// For a path that has no file-system representation.
+void reportInvalidName(Ref<Error>* error, const Ref<String>& path, Access access) {
+    report(error, access == Access::Reading ? NSFileReadInvalidFileNameError : NSFileWriteInvalidFileNameError, EINVAL,
+           path);
 }
 
 bool isDirectoryAt(const char* path) {
@@ -208,7 +212,7 @@ bool FileManager::isWritableFileAtPath(const Ref<String>& path) const {
 
 Ref<Dictionary> FileManager::attributesOfItemAtPath(const Ref<String>& path, Ref<Error>* error) const {
     const auto representation = fileSystemRepresentation(path);
-    if (!representation) return report(error, EINVAL, path, Access::Reading), nullptr;
+    if (!representation) return reportInvalidName(error, path, Access::Reading), nullptr;
     struct stat status;
     if (::lstat(representation->c_str(), &status) != 0) return report(error, errno, path, Access::Reading), nullptr;
     return Dictionary::withEntries({
@@ -229,7 +233,7 @@ std::uint64_t FileManager::sizeOfItemAtPath(const Ref<String>& path) const {
 bool FileManager::createDirectoryAtPath(const Ref<String>& path, bool withIntermediateDirectories,
                                         const Ref<Dictionary>& attributes, Ref<Error>* error) const {
     const auto representation = fileSystemRepresentation(path);
-    if (!representation) return report(error, EINVAL, path, Access::Writing), false;
+    if (!representation) return reportInvalidName(error, path, Access::Writing), false;
     const auto mode = requestedMode(attributes);
     const int failure =
         withIntermediateDirectories ? makeDirectories(*representation, mode) : makeDirectory(*representation, mode);
@@ -245,7 +249,7 @@ bool FileManager::createDirectoryAtURL(const Ref<URL>& url, bool withIntermediat
 
 Ref<Array> FileManager::contentsOfDirectoryAtPath(const Ref<String>& path, Ref<Error>* error) const {
     const auto representation = fileSystemRepresentation(path);
-    if (!representation) return report(error, EINVAL, path, Access::Reading), nullptr;
+    if (!representation) return reportInvalidName(error, path, Access::Reading), nullptr;
     const DirectoryStream directory = openDirectory(AT_FDCWD, representation->c_str(), 0);
     if (!directory) return report(error, errno, path, Access::Reading), nullptr;
     Array::Storage names;
@@ -261,14 +265,14 @@ bool FileManager::createSymbolicLinkAtPath(const Ref<String>& path, const Ref<St
                                            Ref<Error>* error) const {
     const auto representation = fileSystemRepresentation(path);
     const auto target = fileSystemRepresentation(destination);
-    if (!representation || !target) return report(error, EINVAL, path, Access::Writing), false;
+    if (!representation || !target) return reportInvalidName(error, path, Access::Writing), false;
     if (::symlink(target->c_str(), representation->c_str()) != 0) return report(error, errno, path, Access::Writing), false;
     return true;
 }
 
 Ref<String> FileManager::destinationOfSymbolicLinkAtPath(const Ref<String>& path, Ref<Error>* error) const {
     const auto representation = fileSystemRepresentation(path);
-    if (!representation) return report(error, EINVAL, path, Access::Reading), nullptr;
+    if (!representation) return reportInvalidName(error, path, Access::Reading), nullptr;
     // readlink fills the buffer without telling whether the target was cut
     // short, so the buffer grows until the target leaves room to spare.
     std::string target(256, '\0');
@@ -289,7 +293,7 @@ Ref<String> FileManager::destinationOfSymbolicLinkAtPath(const Ref<String>& path
 
 bool FileManager::removeItemAtPath(const Ref<String>& path, Ref<Error>* error) const {
     const auto representation = fileSystemRepresentation(path);
-    if (!representation) return report(error, EINVAL, path, Access::Writing), false;
+    if (!representation) return reportInvalidName(error, path, Access::Writing), false;
     if (const int failure = removeTree(AT_FDCWD, representation->c_str()); failure != 0)
         return report(error, failure, path, Access::Writing), false;
     return true;
@@ -298,7 +302,7 @@ bool FileManager::removeItemAtPath(const Ref<String>& path, Ref<Error>* error) c
 bool FileManager::moveItemAtPath(const Ref<String>& source, const Ref<String>& destination, Ref<Error>* error) const {
     const auto from = fileSystemRepresentation(source);
     const auto to = fileSystemRepresentation(destination);
-    if (!from || !to) return report(error, EINVAL, source, Access::Writing), false;
+    if (!from || !to) return reportInvalidName(error, source, Access::Writing), false;
     int result = ::renameat2(AT_FDCWD, from->c_str(), AT_FDCWD, to->c_str(), RENAME_NOREPLACE);
     if (result != 0 && errno == EINVAL) {
         // Some file systems cannot rename without replacing; check first there.

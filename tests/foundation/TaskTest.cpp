@@ -204,17 +204,37 @@ TEST_F(TaskTest, RunningStateAndStatusFollowTheChild) {
     EXPECT_EQ(task->terminationStatus(), 9);
 }
 
-void ignoreSignal(int) {}
+// SIGUSR1 with a handler that does nothing and no SA_RESTART, so that a
+// blocked call it arrives in fails with EINTR; the old action comes back
+// at the end of the scope.
+class InterruptingSignal {
+public:
+    InterruptingSignal() {
+        struct sigaction interrupting = {};
+        interrupting.sa_handler = [](int) {};
+        sigemptyset(&interrupting.sa_mask);
+        ::sigaction(SIGUSR1, &interrupting, &previous_);
+    }
+    ~InterruptingSignal() { ::sigaction(SIGUSR1, &previous_, nullptr); }
+    InterruptingSignal(const InterruptingSignal&) = delete;
+    InterruptingSignal& operator=(const InterruptingSignal&) = delete;
+
+    static void interruptRepeatedly(pthread_t thread) {
+        for (int i = 0; i < 25; ++i) {
+            ::pthread_kill(thread, SIGUSR1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+private:
+    struct sigaction previous_ = {};
+};
 
 // Signals that interrupt the reading and the waiting thread must not end
 // either early: the child first waits for a line, then closes its output and
 // waits for the end of its input before it exits.
 TEST_F(TaskTest, InterruptedReadsAndWaitsAreRetried) {
-    struct sigaction interrupting = {}, previous = {};
-    interrupting.sa_handler = ignoreSignal;  // no SA_RESTART: blocked calls fail with EINTR
-    sigemptyset(&interrupting.sa_mask);
-    ASSERT_EQ(::sigaction(SIGUSR1, &interrupting, &previous), 0);
-
+    const InterruptingSignal signal;
     const auto input = Pipe::pipe(), output = Pipe::pipe();
     const auto task = Task::task();
     task->setLaunchPath(text(writeScript("child", "read line; printf '%s' \"$line\"; exec >&- 2>&-; read more; exit 7")));
@@ -223,24 +243,14 @@ TEST_F(TaskTest, InterruptedReadsAndWaitsAreRetried) {
     task->setStandardError(output);
     task->launch();
 
-    const pthread_t reader = ::pthread_self();
-    std::thread interrupter([&] {
-        const auto interrupt = [&] {
-            for (int i = 0; i < 25; ++i) {
-                ::pthread_kill(reader, SIGUSR1);
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
-        };
-        interrupt();  // while the reader waits for the first byte
+    const std::jthread interrupter([&input, reader = ::pthread_self()] {
+        InterruptingSignal::interruptRepeatedly(reader);  // while the reader waits for the first byte
         input->fileHandleForWriting()->writeData(Data::withString("line\n"));
-        interrupt();  // while the reader, having seen end of file, waits for the exit
+        InterruptingSignal::interruptRepeatedly(reader);  // while it waits for the exit, output at its end
         input->fileHandleForWriting()->closeFile();
     });
-    const auto data = output->fileHandleForReading()->readDataToEndOfFile();
+    EXPECT_EQ(output->fileHandleForReading()->readDataToEndOfFile()->view(), "line");
     task->waitUntilExit();
-    interrupter.join();
-    ::sigaction(SIGUSR1, &previous, nullptr);
-    EXPECT_EQ(data->view(), "line");
     EXPECT_EQ(task->terminationStatus(), 7);
 }
 
