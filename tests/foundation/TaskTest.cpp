@@ -234,7 +234,7 @@ private:
 // either early: the child first waits for a line, then closes its output and
 // waits for the end of its input before it exits.
 TEST_F(TaskTest, InterruptedReadsAndWaitsAreRetried) {
-    const InterruptingSignal signal;
+    const InterruptingSignal interrupting;
     const auto input = Pipe::pipe(), output = Pipe::pipe();
     const auto task = Task::task();
     task->setLaunchPath(text(writeScript("child", "read line; printf '%s' \"$line\"; exec >&- 2>&-; read more; exit 7")));
