@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "platform/foundation/Object.hpp"
 
@@ -21,7 +23,31 @@ inline constexpr std::u16string_view NSFilePosixPermissions = u"NSFilePosixPermi
 inline constexpr std::u16string_view NSFileTypeRegular = u"NSFileTypeRegular";
 inline constexpr std::u16string_view NSFileTypeDirectory = u"NSFileTypeDirectory";
 inline constexpr std::u16string_view NSFileTypeSymbolicLink = u"NSFileTypeSymbolicLink";
+inline constexpr std::u16string_view NSFileTypeCharacterSpecial = u"NSFileTypeCharacterSpecial";
+inline constexpr std::u16string_view NSFileTypeBlockSpecial = u"NSFileTypeBlockSpecial";
+inline constexpr std::u16string_view NSFileTypeSocket = u"NSFileTypeSocket";
 inline constexpr std::u16string_view NSFileTypeUnknown = u"NSFileTypeUnknown";
+
+// Codes of the Cocoa error domain for failed file operations. Each such error
+// carries the path under "NSFilePath" and the system's own error (domain
+// NSPOSIXErrorDomain, errno as the code) under "NSUnderlyingError".
+inline constexpr long NSFileNoSuchFileError = 4;
+inline constexpr long NSFileReadUnknownError = 256;
+inline constexpr long NSFileReadNoPermissionError = 257;
+inline constexpr long NSFileReadInvalidFileNameError = 258;
+inline constexpr long NSFileReadNoSuchFileError = 260;
+inline constexpr long NSFileWriteUnknownError = 512;
+inline constexpr long NSFileWriteNoPermissionError = 513;
+inline constexpr long NSFileWriteInvalidFileNameError = 514;
+inline constexpr long NSFileWriteFileExistsError = 516;
+inline constexpr long NSFileWriteUnsupportedSchemeError = 518;
+inline constexpr long NSFileWriteOutOfSpaceError = 640;
+inline constexpr long NSFileWriteVolumeReadOnlyError = 642;
+
+// The bytes the system calls take for path: its UTF-8 form. Absent for an
+// absent path and for one no C path can carry (a U+0000 or an unpaired
+// surrogate inside), so that such a path never names some other file.
+std::optional<std::string> fileSystemRepresentation(const Ref<String>& path);
 
 class FileManager final : public Object {
 public:
@@ -38,19 +64,28 @@ public:
     // The size recorded for the entry (lstat); 0 when it cannot be examined.
     std::uint64_t sizeOfItemAtPath(const Ref<String>& path) const;
 
+    // Creates the missing folders on the way when withIntermediateDirectories
+    // is set; an existing folder is then a success. NSFilePosixPermissions in
+    // attributes sets the mode of every folder created.
     bool createDirectoryAtPath(const Ref<String>& path, bool withIntermediateDirectories,
                                const Ref<Dictionary>& attributes, Ref<Error>* error = nullptr) const;
     bool createDirectoryAtURL(const Ref<URL>& url, bool withIntermediateDirectories, const Ref<Dictionary>& attributes,
                               Ref<Error>* error = nullptr) const;
-    // The names in a folder, without "." and "..", hidden ones included.
+    // The names in a folder, without "." and "..", hidden ones included, in
+    // the order the system lists them. Names that are not UTF-8 are left out:
+    // no path text could reach them.
     Ref<Array> contentsOfDirectoryAtPath(const Ref<String>& path, Ref<Error>* error = nullptr) const;
     bool createSymbolicLinkAtPath(const Ref<String>& path, const Ref<String>& destination,
                                   Ref<Error>* error = nullptr) const;
     Ref<String> destinationOfSymbolicLinkAtPath(const Ref<String>& path, Ref<Error>* error = nullptr) const;
+    // A folder goes with everything inside it; links are removed, not followed.
     bool removeItemAtPath(const Ref<String>& path, Ref<Error>* error = nullptr) const;
+    // Renames within one file system; an existing destination is an error
+    // (NSFileWriteFileExistsError), never replaced.
     bool moveItemAtPath(const Ref<String>& source, const Ref<String>& destination, Ref<Error>* error = nullptr) const;
     Ref<String> currentDirectoryPath() const;
-    // The path text for bytes in the file-system representation (UTF-8).
+    // The path text for bytes in the file-system representation (UTF-8);
+    // absent when they are not UTF-8.
     Ref<String> stringWithFileSystemRepresentation(const char* bytes, std::size_t length) const;
 
     std::string_view className() const override;

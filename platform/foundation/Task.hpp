@@ -1,6 +1,10 @@
 // Child processes started with posix_spawn, without a shell: a program path,
 // an argument vector, a working directory, and standard output and error
 // connected to pipes or file handles.
+//
+// Tasks on different threads are independent; one Task is driven from one
+// thread at a time. The child starts with the parent's environment, no
+// blocked signals and every signal at its default action.
 #pragma once
 
 #include <sys/types.h>
@@ -16,6 +20,9 @@ class Pipe;
 class Task final : public Object {
 public:
     static Ref<Task> task();
+    // A child still running then is collected in the background, so that it
+    // never lingers as a zombie.
+    ~Task() override;
 
     void setLaunchPath(Ref<String> path) { launchPath_ = std::move(path); }
     const Ref<String>& launchPath() const noexcept { return launchPath_; }
@@ -32,13 +39,19 @@ public:
 
     // Starts the child. Raises NSInvalidArgumentException ("launch path not
     // accessible") when the program cannot be started, and
-    // NSInvalidArgumentException when the task was launched before. The
+    // NSInvalidArgumentException when the task was launched before, the
+    // working directory is no folder, or an argument is no text. The
     // parent's copies of the pipes' writing ends are closed, so reading the
     // output sees end of file once the child is done.
     void launch();
+    // Retries interrupted waits. Raises NSInvalidArgumentException before
+    // launch.
     void waitUntilExit();
     bool isRunning() const;
-    // The exit status, or 128 + the signal for a child ended by a signal.
+    // The exit status, or 128 + the signal for a child ended by a signal;
+    // -1 when the system kept no status (the process lets children go
+    // unwaited). Raises NSInvalidArgumentException before launch and while
+    // the child runs.
     int terminationStatus() const;
     pid_t processIdentifier() const noexcept { return pid_; }
 
