@@ -57,8 +57,10 @@ public:
     // without two bounds. Safe to call from several threads at once.
     bool evaluateWithObject(const Ref<Object>& object) const;
 
-    // The canonical format, which parses back to an equal predicate:
-    // "name BEGINSWITH[c] \"a\" AND size > 3".
+    // The canonical format: "name BEGINSWITH[c] \"a\" AND size > 3". It
+    // parses back to the same predicate as long as the keys are identifiers
+    // and the constants are texts, finite numbers, dates, nil, or lists and
+    // sets of those; other objects print their description.
     Ref<String> predicateFormat() const;
 
     std::string_view className() const override;

@@ -12,7 +12,6 @@
 #include <typeinfo>
 
 #include "platform/foundation/Array.hpp"
-#include "platform/foundation/Date.hpp"
 #include "platform/foundation/Exception.hpp"
 #include "platform/foundation/Null.hpp"
 #include "platform/foundation/Number.hpp"
@@ -26,7 +25,11 @@ namespace {
 
 using text::ComparisonOptions;
 
-bool isNil(const Ref<Object>& value) { return !value || isKind<Null>(value); }
+bool isNil(const Ref<Object>& value) {
+    if (!value) return true;
+    const Object& object = *value;
+    return typeid(object) == typeid(Null);  // Null is final: cheaper than a dynamic cast
+}
 
 // Calls visit with the members of a list or a set and answers its result;
 // nullopt when value is neither.
@@ -68,24 +71,21 @@ bool equal(const Ref<Object>& a, const Ref<Object>& b, ComparisonOptions options
 }
 
 // -1, 0 or 1 as a orders before, with or after b; nullopt when they cannot
-// be ordered. Numbers, texts and dates order among their own kind; objects
-// of any other one class are asked for their own compare.
+// be ordered. Texts order by their (folded) code units; any other two values
+// of one class, numbers and dates among them, by that class's compare.
 std::optional<int> order(const Ref<Object>& a, const Ref<Object>& b, ComparisonOptions options) {
     if (isNil(a) || isNil(b)) return std::nullopt;
-    const auto* textA = dynamic_cast<const String*>(a.get());
-    const auto* textB = dynamic_cast<const String*>(b.get());
-    if (textA && textB)
+    if (const auto* textA = dynamic_cast<const String*>(a.get())) {
+        const auto* textB = dynamic_cast<const String*>(b.get());
+        if (!textB) return std::nullopt;
         return withTexts(*textA, *textB, options, [](std::u16string_view x, std::u16string_view y) {
             const int c = x.compare(y);
             return c < 0 ? -1 : c > 0 ? 1 : 0;
         });
-    const bool numbers = isKind<Number>(a) && isKind<Number>(b);
-    const bool dates = isKind<Date>(a) && isKind<Date>(b);
+    }
     const Object& objectA = *a;
     const Object& objectB = *b;
-    const bool sameOtherClass =
-        !textA && !textB && !isKind<Number>(a) && !isKind<Date>(a) && typeid(objectA) == typeid(objectB);
-    if (!numbers && !dates && !sameOtherClass) return std::nullopt;
+    if (typeid(objectA) != typeid(objectB)) return std::nullopt;
     try {
         return static_cast<int>(a->compare(*b));
     } catch (const Exception& error) {

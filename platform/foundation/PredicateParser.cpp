@@ -71,8 +71,7 @@ public:
         if (peek().kind != TokenKind::End) fail("expected AND, OR or the end of the format", peek());
         if (nextArgument_ < arguments_.size())
             raiseUnparsable(format_, countOf(arguments_.size(), "argument") + " given but the format uses only " +
-                                         std::to_string(nextArgument_) + ",",
-                            format_.size());
+                                         std::to_string(nextArgument_));
         return condition;
     }
 

@@ -13,8 +13,10 @@ namespace ns::predicate {
 
 namespace {
 
-// ICU's unit is a slice of its match loop, on the order of a millisecond: a
-// few seconds at most for a pathological pattern, never reached by a sane one.
+// ICU counts in slices of its match loop (ten thousand steps each, well under
+// a millisecond): enough for a linear pass over tens of millions of
+// characters, and a stop within a second or so for a pattern that
+// backtracks without end.
 constexpr int32_t kMatchStepLimit = 2000;
 
 icu::UnicodeString aliasing(std::u16string_view text) {

@@ -18,10 +18,10 @@ namespace ns::predicate {
 namespace {
 
 constexpr std::array<std::u16string_view, 24> kReservedWords = {
-    u"AND",      u"OR",      u"NOT",     u"ANY",           u"SOME",           u"ALL",  u"NONE", u"IN",
-    u"BEGINSWITH", u"ENDSWITH", u"CONTAINS", u"LIKE",      u"MATCHES",        u"BETWEEN", u"SELF", u"NIL",
-    u"NULL",     u"TRUE",    u"FALSE",   u"YES",           u"NO",             u"CAST", u"TRUEPREDICATE",
-    u"FALSEPREDICATE",
+    u"AND", u"OR", u"NOT", u"TRUEPREDICATE", u"FALSEPREDICATE",                       // conditions
+    u"ANY", u"SOME", u"ALL", u"NONE",                                                 // quantifiers
+    u"BEGINSWITH", u"ENDSWITH", u"CONTAINS", u"LIKE", u"MATCHES", u"IN", u"BETWEEN",  // operators
+    u"SELF", u"NIL", u"NULL", u"TRUE", u"FALSE", u"YES", u"NO", u"CAST",              // values
 };
 
 bool isAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
@@ -266,8 +266,12 @@ bool isReservedWord(std::u16string_view word) noexcept {
 
 void raiseUnparsable(std::u16string_view format, std::string_view why, std::size_t offset) {
     const std::string where = offset >= format.size() ? "at the end" : "at offset " + std::to_string(offset);
+    raiseUnparsable(format, std::string(why) + " " + where);
+}
+
+void raiseUnparsable(std::u16string_view format, std::string_view why) {
     Exception::raise(NSInvalidArgumentException, "Unable to parse the format string \"" + unicode::encodeUTF8(format) +
-                                                     "\" (" + std::string(why) + " " + where + ")");
+                                                     "\" (" + std::string(why) + ")");
 }
 
 std::vector<Token> tokenize(std::u16string_view format) { return Tokenizer(format).tokens(); }

@@ -53,9 +53,11 @@ bool isKeyword(std::u16string_view word, std::u16string_view keyword) noexcept;
 bool isReservedWord(std::u16string_view word) noexcept;
 
 // Raises NSInvalidArgumentException "Unable to parse the format string
-// \"<format>\"" followed by why and where: the code-unit offset, or "at the
-// end" when offset is the format's length.
+// \"<format>\"" followed, in parentheses, by why and where: the code-unit
+// offset, or "at the end" when offset is the format's length. Without an
+// offset, for what is wrong with the format as a whole, only why.
 [[noreturn]] void raiseUnparsable(std::u16string_view format, std::string_view why, std::size_t offset);
+[[noreturn]] void raiseUnparsable(std::u16string_view format, std::string_view why);
 
 // The tokens of format, the last one End. Raises as raiseUnparsable for text
 // that forms no token: an unterminated string, a malformed number, a stray
