@@ -13,10 +13,10 @@ namespace ns::predicate {
 
 namespace {
 
-// ICU counts in slices of its match loop (ten thousand steps each, well under
-// a millisecond): enough for a linear pass over tens of millions of
-// characters, and a stop within a second or so for a pattern that
-// backtracks without end.
+// ICU counts this limit in slices of its match loop. This many stop a
+// pattern that backtracks without end within about a second on a current
+// machine, and leave ample room for a linear pass over millions of
+// characters.
 constexpr int32_t kMatchStepLimit = 2000;
 
 icu::UnicodeString aliasing(std::u16string_view text) {
