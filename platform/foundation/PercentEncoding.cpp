@@ -1,6 +1,8 @@
 // Percent-encoding and decoding of URL components.
 #include "platform/foundation/PercentEncoding.hpp"
 
+#include <algorithm>
+
 #include "platform/foundation/CharacterSet.hpp"
 #include "platform/foundation/Unicode.hpp"
 
@@ -145,9 +147,9 @@ std::optional<std::u16string> replaceEscapes(std::u16string_view text) {
     out.reserve(text.size());
     std::size_t i = 0;
     while (i < text.size()) {
-        const auto escape = text.find(u'%', i);
-        out.append(text.substr(i, escape == std::u16string_view::npos ? std::u16string_view::npos : escape - i));
-        if (escape == std::u16string_view::npos) break;
+        const std::size_t escape = std::min(text.find(u'%', i), text.size());
+        out.append(text.substr(i, escape - i));
+        if (escape == text.size()) break;
         std::size_t consumed = 0;
         auto characters = decodeEscapeRun(text.substr(escape), consumed);
         if (!characters) return std::nullopt;

@@ -30,7 +30,7 @@ std::optional<std::u16string> decode(std::u16string_view text);
 std::u16string encode(std::u16string_view text, const CharacterSet& allowed);
 // The older escaping call with no characters spared and none added: escapes,
 // as encode() does, every character that is not legal in a URL by RFC 2396
-// (letters, digits and - _ . ! ~ * ' ( ) ; / ? : @ & = + $ ,).
+// (letters, digits and - _ . ! ~ * ' ( ) ; / ? : @ & = + $ ,), "%" included.
 std::u16string escapeIllegalURLCharacters(std::u16string_view text);
 // The older replacing call with no escapes left in place: each run of escape
 // sequences is read as UTF-8 and replaced by its characters, while the units
