@@ -1,8 +1,9 @@
 // The cost of split() and replaced() on large texts, the two string
 // extensions that callers run over whole files and bodies. Yardsticks in the
 // same run: the platform stand-in's own componentsSeparatedByString and
-// replaceOccurrencesOfString, and a bare scan that finds the same
-// occurrences without building anything (the floor for any implementation).
+// replaceOccurrencesOfString, and the standard library's search finding the
+// same occurrences without building anything, which shows what the pieces
+// themselves cost.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -72,7 +73,7 @@ void platformComponentsSeparatedByString(benchmark::State& state) {
 }
 BENCHMARK(platformComponentsSeparatedByString)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
-// Finds every occurrence and touches each piece's bounds, building nothing.
+// std::u16string_view::find over the same occurrences, building nothing.
 void bareScan(benchmark::State& state) {
     const auto text = records();
     const std::u16string_view units = text->view(), separator = kSeparators[state.range(0)];
