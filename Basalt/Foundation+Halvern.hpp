@@ -3,3 +3,9 @@
 #pragma once
 
 #include "Basalt/Foundation+Halvern/PreferenceAccessors.hpp"
+#include "Basalt/Foundation+Halvern/StringConversions.hpp"
+#include "Basalt/Foundation+Halvern/StringEscaping.hpp"
+#include "Basalt/Foundation+Halvern/StringPieces.hpp"
+#include "Basalt/Foundation+Halvern/StringReplacing.hpp"
+#include "Basalt/Foundation+Halvern/StringTests.hpp"
+#include "Basalt/Foundation+Halvern/StringTrimming.hpp"
