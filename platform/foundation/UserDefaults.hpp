@@ -18,6 +18,7 @@
 namespace ns {
 
 class Array;
+class DefaultsStore;
 class Dictionary;
 class MutableDictionary;
 class URL;
@@ -65,8 +66,7 @@ public:
     std::string_view className() const override;
 
 private:
-    struct Store;
-    std::unique_ptr<Store> store_;
+    std::unique_ptr<DefaultsStore> store_;
     Ref<String> domain_;
     Ref<String> file_;
 };
