@@ -104,8 +104,8 @@ Loaded load(const std::string& path) {
     return loaded;
 }
 
-bool save(const std::string& path, const Dictionary::Storage& values) {
-    const auto data = PropertyListSerialization::dataWithPropertyList(std::make_shared<Dictionary>(values),
+bool save(const std::string& path, Dictionary::Storage values) {
+    const auto data = PropertyListSerialization::dataWithPropertyList(std::make_shared<Dictionary>(std::move(values)),
                                                                       PropertyListFormat::Binary, nullptr);
     return data && makeFolders(path) && data->writeToFile(String::withUTF8Lossy(path), true);
 }

@@ -24,6 +24,6 @@ Loaded load(const std::string& path);
 
 // Writes values to path as a binary property list by atomic replace,
 // creating the folders on the way; false when that fails.
-bool save(const std::string& path, const Dictionary::Storage& values);
+bool save(const std::string& path, Dictionary::Storage values);
 
 }  // namespace ns::defaultsfile

@@ -126,7 +126,7 @@ bool DefaultsStore::save() {
         snapshot = values_;
         version = version_;
     }
-    if (!defaultsfile::save(path_, snapshot)) return false;
+    if (!defaultsfile::save(path_, std::move(snapshot))) return false;
     savedVersion_ = version;
     return true;
 }
