@@ -15,8 +15,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -47,12 +47,19 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::uint8_t kDateMarker = 0x33;
 constexpr std::uint8_t kLargeIntegerMarker = 0x14;  // sixteen bytes
 constexpr std::size_t kSingleObjectOffset = 8;
+// The dates an XML property list can spell: 0001-01-01T00:00:00Z to
+// 9999-12-31T23:59:59Z, in seconds since the reference date.
+constexpr double kFirstXMLDate = -63113904000.0;
+constexpr double kLastXMLDate = 252423993599.0;
 
 void report(Ref<Error>* error, long code, std::string_view debugDescription) {
     if (error) *error = Error::errorWithDescription(NSCocoaErrorDomain, code, String::withUTF8Lossy(debugDescription));
 }
 
 bool holdsNul(const String& text) { return text.view().find(u'\0') != std::u16string_view::npos; }
+
+// A date that is not a finite number names no time and cannot be read back.
+bool isFiniteDate(const Date& date) { return std::isfinite(date.timeIntervalSinceReferenceDate()); }
 
 void appendBigEndian(std::vector<std::uint8_t>& out, std::uint64_t value) {
     for (int shift = 56; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
@@ -232,18 +239,37 @@ private:
     std::string problem_;
 };
 
-// Builds a libplist tree from objects; absent, with the class of the first
-// object no property list can hold, when there is one.
+// Builds a libplist tree from objects for one encoding; absent, with the
+// reason, when an object cannot be written in it.
 class TreeWriter {
 public:
-    const std::string& offendingClass() const noexcept { return offendingClass_; }
+    explicit TreeWriter(PropertyListFormat format) : format_(format) {}
+
+    const std::string& problem() const noexcept { return problem_; }
 
     Node write(const Ref<Object>& object) { return Node(node(object.get(), 0)); }
 
 private:
     plist_t refuse(const Object* object) {
-        if (offendingClass_.empty()) offendingClass_ = object ? std::string(object->className()) : "nil";
+        if (problem_.empty())
+            problem_ = "property lists cannot contain objects of type '" +
+                       (object ? std::string(object->className()) : std::string("nil")) + "'";
         return nullptr;
+    }
+
+    plist_t dateNode(const Date& date) {
+        const double seconds = date.timeIntervalSinceReferenceDate();
+        const char* problem = nullptr;
+        if (!isFiniteDate(date)) {
+            problem = "dates must be finite";
+        } else if (format_ == PropertyListFormat::XML && (seconds < kFirstXMLDate || seconds > kLastXMLDate)) {
+            problem = "XML property lists hold dates of the years 1 to 9999 only";
+        }
+        if (problem) {
+            if (problem_.empty()) problem_ = problem;
+            return nullptr;
+        }
+        return makeDateNode(seconds);
     }
 
     plist_t node(const Object* object, std::size_t depth) {
@@ -258,7 +284,7 @@ private:
         }
         if (const auto* data = dynamic_cast<const Data*>(object))
             return plist_new_data(data->length() ? reinterpret_cast<const char*>(data->bytes()) : "", data->length());
-        if (const auto* date = dynamic_cast<const Date*>(object)) return makeDateNode(date->timeIntervalSinceReferenceDate());
+        if (const auto* date = dynamic_cast<const Date*>(object)) return dateNode(*date);
         if (depth >= kMaximumDepth) return refuse(object);
         if (const auto* list = dynamic_cast<const Array*>(object)) return arrayNode(*list, depth + 1);
         if (const auto* dictionary = dynamic_cast<const Dictionary*>(object)) return dictionaryNode(*dictionary, depth + 1);
@@ -294,7 +320,8 @@ private:
         return result.release();
     }
 
-    std::string offendingClass_;
+    PropertyListFormat format_;
+    std::string problem_;
 };
 
 // A copy of value whose collections (and, if asked, texts and data) have the
@@ -307,7 +334,8 @@ Ref<Object> deepCopy(const Ref<Object>& value, PropertyListMutability mutability
         return mutableLeaves ? MutableString::withString(text->view()) : text->copy();
     }
     if (const auto data = cast<Data>(value)) return mutableLeaves ? MutableData::withData(*data) : data->copy();
-    if (isKind<Number>(value) || isKind<Date>(value)) return value;
+    if (const auto date = cast<Date>(value)) return isFiniteDate(*date) ? value : nullptr;
+    if (isKind<Number>(value)) return value;
     if (depth >= kMaximumDepth) return nullptr;
     if (const auto list = cast<Array>(value)) {
         Array::Storage members;
@@ -338,8 +366,8 @@ Ref<Object> deepCopy(const Ref<Object>& value, PropertyListMutability mutability
 
 bool isValid(const Object* value, std::size_t depth) {
     if (const auto* text = dynamic_cast<const String*>(value)) return !holdsNul(*text);
-    if (dynamic_cast<const Number*>(value) || dynamic_cast<const Data*>(value) || dynamic_cast<const Date*>(value))
-        return true;
+    if (const auto* date = dynamic_cast<const Date*>(value)) return isFiniteDate(*date);
+    if (dynamic_cast<const Number*>(value) || dynamic_cast<const Data*>(value)) return true;
     if (depth >= kMaximumDepth) return false;
     if (const auto* list = dynamic_cast<const Array*>(value))
         return std::all_of(list->begin(), list->end(), [&](const Ref<Object>& member) { return isValid(member.get(), depth + 1); });
@@ -409,13 +437,12 @@ Ref<Object> PropertyListSerialization::propertyListWithData(const Ref<Data>& dat
 
 Ref<Data> PropertyListSerialization::dataWithPropertyList(const Ref<Object>& plist, PropertyListFormat format,
                                                           Ref<Error>* error) {
-    TreeWriter writer;
+    TreeWriter writer(format);
     const Node root = writer.write(plist);
     const auto formatNumber = std::to_string(static_cast<int>(format));
     if (!root) {
         report(error, NSPropertyListWriteInvalidError,
-               "Property list invalid for format: " + formatNumber + " (property lists cannot contain objects of type '" +
-                   writer.offendingClass() + "')");
+               "Property list invalid for format: " + formatNumber + " (" + writer.problem() + ")");
         return nullptr;
     }
     char* bytes = nullptr;

@@ -4,6 +4,8 @@
 // this layer reads; the graph must be free of cycles, nested no deeper than
 // the limit, and small enough once shared objects are counted every time
 // they are referred to (libplist builds a copy for each reference).
+#include <bit>
+#include <cmath>
 #include <vector>
 
 #include "platform/foundation/PropertyListScreen.hpp"
@@ -148,6 +150,8 @@ private:
         // Sixteen-byte integers hold values above INT64_MAX; the upper half
         // must be zero.
         if (object.marker == 0x14 && readUnsigned(object.payload, 8) != 0) return "Integer out of range";
+        if (object.kind == kDate && !std::isfinite(std::bit_cast<double>(readUnsigned(object.payload, 8))))
+            return "Date that is not a finite number";
         if (object.kind == kASCIIString) {
             for (std::uint64_t i = 0; i < object.count; ++i)
                 if (bytes_[object.payload + i] == 0) return "NUL character in a text";

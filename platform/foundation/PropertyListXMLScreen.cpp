@@ -90,16 +90,21 @@ bool isRealText(std::string_view text) {
     return (error == std::errc() || error == std::errc::result_out_of_range) && end == text.data() + text.size();
 }
 
-// YYYY-MM-DDTHH:MM:SSZ, in UTC.
+// YYYY-MM-DDTHH:MM:SSZ in UTC, the year in one to four digits (libplist
+// writes years before 1000 without leading zeros).
 bool isDateText(std::string_view text) {
     text = trimmed(text);
-    static constexpr std::string_view kShape = "dddd-dd-ddTdd:dd:ddZ";
+    std::size_t yearDigits = 0;
+    while (yearDigits < text.size() && yearDigits < 5 && isDigit(text[yearDigits])) ++yearDigits;
+    if (yearDigits < 1 || yearDigits > 4) return false;
+    text.remove_prefix(yearDigits);
+    static constexpr std::string_view kShape = "-dd-ddTdd:dd:ddZ";
     if (text.size() != kShape.size()) return false;
     for (std::size_t i = 0; i < kShape.size(); ++i)
         if (kShape[i] == 'd' ? !isDigit(text[i]) : text[i] != kShape[i]) return false;
     const auto field = [&](std::size_t at) { return (text[at] - '0') * 10 + (text[at + 1] - '0'); };
-    return field(5) >= 1 && field(5) <= 12 && field(8) >= 1 && field(8) <= 31 && field(11) <= 23 &&
-           field(14) <= 59 && field(17) <= 60;
+    return field(1) >= 1 && field(1) <= 12 && field(4) >= 1 && field(4) <= 31 && field(7) <= 23 && field(10) <= 59 &&
+           field(13) <= 60;
 }
 
 // Base64 in groups of four, white space anywhere, "=" only at the end.

@@ -146,6 +146,8 @@ TEST(PropertyList, EveryValueKindSurvivesBothEncodings) {
         Date::withTimeIntervalSince1970(1714571110),
         Date::withTimeIntervalSinceReferenceDate(-3e9),  // 1905, beyond 32-bit seconds
         Date::withTimeIntervalSinceReferenceDate(4e9),   // 2127
+        Date::withTimeIntervalSinceReferenceDate(-63113904000),  // 0001-01-01
+        Date::withTimeIntervalSinceReferenceDate(252423993599),  // 9999-12-31 23:59:59
         Data::data(),
         Data::withBytes(bytes),
         Array::array(),
@@ -201,6 +203,42 @@ TEST(PropertyList, BinaryDatesKeepFractionsOfASecond) {
     }
 }
 
+TEST(PropertyList, DatesOutsideWhatAnEncodingSpellsAreRefused) {
+    struct Case {
+        double seconds;
+        bool inXML;
+        bool inBinary;
+    };
+    const Case cases[] = {
+        {-63113904001.0, false, true},  // before the year 1
+        {252423993600.0, false, true},  // the year 10000
+        {1e300, false, true},
+        {INFINITY, false, false},
+        {NAN, false, false},
+    };
+    for (const auto& c : cases) {
+        const auto date = Date::withTimeIntervalSinceReferenceDate(c.seconds);
+        for (const auto format : kFormats) {
+            Ref<Error> error;
+            const auto written = write(Array::withObjects({date}), format, &error);
+            const bool expected = format == PropertyListFormat::XML ? c.inXML : c.inBinary;
+            EXPECT_EQ(static_cast<bool>(written), expected) << c.seconds << " " << name(format);
+            if (written) {
+                EXPECT_TRUE(isEqual(read(written), Array::withObjects({date}))) << c.seconds;
+            } else {
+                ASSERT_TRUE(error);
+                EXPECT_EQ(error->code(), NSPropertyListWriteInvalidError);
+            }
+        }
+    }
+    // A binary document may hold any double; one that is not a finite
+    // number is no date.
+    const auto nanDate = binaryDocument({{0x33, 0x7F, 0xF8, 0, 0, 0, 0, 0, 0}});
+    Ref<Error> error;
+    EXPECT_FALSE(read(dataOf(nanDate), &error));
+    expectCorruptError(error, "NaN date");
+}
+
 TEST(PropertyList, ReadsWhatToolsWriteAndReportsTheEncoding) {
     PropertyListFormat format = PropertyListFormat::Binary;
     Ref<Error> error;
@@ -220,6 +258,34 @@ TEST(PropertyList, ReadsWhatToolsWriteAndReportsTheEncoding) {
     ASSERT_TRUE(binary);
     EXPECT_TRUE(isEqual(read(binary, nullptr, &format), root));
     EXPECT_EQ(format, PropertyListFormat::Binary);
+}
+
+TEST(PropertyList, AcceptsWhatWellFormedXMLMayHold) {
+    struct Case {
+        std::string text;
+        Ref<Object> expected;
+    };
+    const Case cases[] = {
+        {"<plist version=\"1.0\"><dict><key>a</key><!-- note --><integer> 5 </integer></dict></plist>",
+         Dictionary::withEntries({{u"a"_s, integer(5)}})},
+        {"<array><true/></array>", Array::withObjects({Number::numberWithBool(true)})},
+        {"<!DOCTYPE plist [ <!ENTITY x \"y\"> ]><plist><string>a</string></plist>", u"a"_s},
+        {"<plist note=\"a > b\"><string/></plist>\n<!-- after -->\n", u""_s},
+        {"<plist><string>&lt;&gt;&amp;&quot;&apos;&#65;&#x42;</string></plist>", u"<>&\"'AB"_s},
+        {"<plist><integer>0x1F</integer></plist>", integer(31)},
+        {"<plist><integer>+7</integer></plist>", integer(7)},
+        {"<plist><real>+infinity</real></plist>", Number::numberWithDouble(INFINITY)},
+        {"<plist><real>-1e-3</real></plist>", Number::numberWithDouble(-1e-3)},
+        {"<plist><date>999-12-31T23:59:59Z</date></plist>", Date::withTimeIntervalSinceReferenceDate(-31588531201.0)},
+        {"<plist><data>\n\tAAEC\n\tAw==\n</data></plist>", Data::withString(std::string("\0\1\2\3", 4))},
+        {"<plist><dict><key>k</key><string>1</string><key>k</key><string>2</string></dict></plist>",
+         Dictionary::withEntries({{u"k"_s, u"2"_s}})},
+    };
+    for (const auto& c : cases) {
+        Ref<Error> error;
+        const auto value = read(c.text, &error);
+        EXPECT_TRUE(isEqual(value, c.expected)) << c.text << (error ? " " + utf8(error->description()) : "");
+    }
 }
 
 TEST(PropertyList, WritesXMLWithTheStandardPreambleAndSortedKeys) {
@@ -296,6 +362,7 @@ TEST(PropertyList, RefusesToWriteWhatNoPropertyListHolds) {
         {tooDeep, "NSArray"},
         {selfHolding, "NSMutableArray"},
     };
+    EXPECT_FALSE(PropertyListSerialization::propertyListIsValid(Date::withTimeIntervalSinceReferenceDate(NAN)));
     for (const auto& c : cases) {
         EXPECT_FALSE(PropertyListSerialization::propertyListIsValid(c.value)) << c.className;
         for (const auto format : kFormats) {
