@@ -17,7 +17,8 @@
 namespace ns::plistscreen {
 
 // The deepest nesting of lists and dictionaries accepted, on reading and on
-// writing. Real property lists stay far below it.
+// writing. Real property lists stay far below it; at this depth reading and
+// writing (libplist's recursion and ours) fit in a thread stack of 256 KB.
 inline constexpr std::size_t kMaximumDepth = 512;
 
 // Nothing when the text is a well-formed XML property list within limits;

@@ -223,21 +223,17 @@ private:
         return std::nullopt;
     }
 
-    // The document type may carry an internal subset in brackets, which may
-    // hold ">" itself.
+    // Property lists name their document type without an internal subset;
+    // one with a subset (which may declare entities and hold markup of its
+    // own) is refused rather than skipped the way libplist would skip it.
     std::optional<std::string> doctype() {
         if (top() || sawRoot_ || sawDoctype_) return fail("Unexpected DOCTYPE");
         sawDoctype_ = true;
-        bool inSubset = false;
-        for (auto i = pos_; i < text_.size(); ++i) {
-            if (text_[i] == '[') inSubset = true;
-            if (text_[i] == ']') inSubset = false;
-            if (text_[i] == '>' && !inSubset) {
-                pos_ = i + 1;
-                return std::nullopt;
-            }
-        }
-        return fail("Unterminated DOCTYPE");
+        const auto end = text_.find_first_of("<[>", pos_ + 1);
+        if (end == std::string_view::npos) return fail("Unterminated DOCTYPE");
+        if (text_[end] != '>') return fail("DOCTYPE with an internal subset");
+        pos_ = end + 1;
+        return std::nullopt;
     }
 
     std::optional<std::string> openingTag() {
@@ -245,18 +241,20 @@ private:
         while (i < text_.size() && isNameCharacter(text_[i])) ++i;
         const auto name = text_.substr(pos_ + 1, i - pos_ - 1);
         if (name.empty()) return fail("Unexpected character '<'");
+        // Attribute values may hold ">" but, as in all XML, never "<".
         char quote = 0;
         for (; i < text_.size(); ++i) {
             const char c = text_[i];
+            if (c == '<' || c == '\0') {
+                pos_ = i;
+                return fail("Malformed tag <" + std::string(name) + ">");
+            }
             if (quote) {
                 if (c == quote) quote = 0;
             } else if (c == '"' || c == '\'') {
                 quote = c;
             } else if (c == '>') {
                 break;
-            } else if (c == '<' || c == '\0') {
-                pos_ = i;
-                return fail("Malformed tag <" + std::string(name) + ">");
             }
         }
         if (i >= text_.size()) return fail("Unexpected end of input inside a tag");

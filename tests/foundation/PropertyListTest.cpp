@@ -269,7 +269,6 @@ TEST(PropertyList, AcceptsWhatWellFormedXMLMayHold) {
         {"<plist version=\"1.0\"><dict><key>a</key><!-- note --><integer> 5 </integer></dict></plist>",
          Dictionary::withEntries({{u"a"_s, integer(5)}})},
         {"<array><true/></array>", Array::withObjects({Number::numberWithBool(true)})},
-        {"<!DOCTYPE plist [ <!ENTITY x \"y\"> ]><plist><string>a</string></plist>", u"a"_s},
         {"<plist note=\"a > b\"><string/></plist>\n<!-- after -->\n", u""_s},
         {"<plist><string>&lt;&gt;&amp;&quot;&apos;&#65;&#x42;</string></plist>", u"<>&\"'AB"_s},
         {"<plist><integer>0x1F</integer></plist>", integer(31)},
@@ -406,6 +405,8 @@ TEST(PropertyList, MalformedXMLGivesAbsentAndAnError) {
         "<plist><unknown/></plist>",
         "<plist><key>a</key></plist>",
         "<plist><!-- never closed <true/></plist>",
+        "<!DOCTYPE plist [ <!ENTITY x \"y\"> ]><plist><string>&x;</string></plist>",
+        "<plist><array note=\"<array>\"></array></plist>",
         "<plist><array><true/>",                                                   // truncated
         nested(513, "<array>", "</array>", ""),
         nested(100000, "<dict><key>k</key>", "</dict>", "<true/>"),
