@@ -4,6 +4,7 @@
 #include "Basalt/Foundation+Halvern/Digests.hpp"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -17,13 +18,24 @@ namespace {
 
 using DigestFunction = unsigned char* (*)(const void*, std::size_t, unsigned char*);
 
-ns::Ref<ns::String> hexText(const std::uint8_t* bytes, std::size_t length) {
-    static constexpr char16_t kDigits[] = u"0123456789abcdef";
-    std::u16string text(2 * length, u'0');
-    for (std::size_t i = 0; i < length; ++i) {
-        text[2 * i] = kDigits[bytes[i] >> 4];
-        text[2 * i + 1] = kDigits[bytes[i] & 0x0f];
+// The two digits of every byte value, made once.
+struct HexPairs {
+    char16_t digits[256][2];
+    constexpr HexPairs() : digits() {
+        constexpr char16_t kDigits[] = u"0123456789abcdef";
+        for (int value = 0; value < 256; ++value) {
+            digits[value][0] = kDigits[value >> 4];
+            digits[value][1] = kDigits[value & 0x0f];
+        }
     }
+};
+
+ns::Ref<ns::String> hexText(const std::uint8_t* bytes, std::size_t length) {
+    static constexpr HexPairs kPairs;
+    std::u16string text(2 * length, u'0');
+    char16_t* out = text.data();
+    for (std::size_t i = 0; i < length; ++i, out += 2)
+        std::memcpy(out, kPairs.digits[bytes[i]], sizeof kPairs.digits[0]);
     return ns::String::withUnits(std::move(text));
 }
 

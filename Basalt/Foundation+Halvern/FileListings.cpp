@@ -23,7 +23,8 @@ ns::Ref<ns::Array> mapped(const ns::Ref<ns::Array>& entries, Transform transform
 }
 
 ns::Ref<ns::Array> joinedToPath(const ns::Ref<ns::String>& path, const ns::Ref<ns::Array>& entries) {
-    return mapped(entries, [&path](const ns::String& entry) { return path->stringByAppendingPathComponent(entry.view()); });
+    return mapped(entries,
+                  [&path](const ns::String& entry) { return path->stringByAppendingPathComponent(entry.view()); });
 }
 
 ns::Ref<ns::Array> appendedToURL(const ns::Ref<ns::URL>& url, const ns::Ref<ns::Array>& entries) {
@@ -59,7 +60,9 @@ ns::Ref<ns::Array> dirContentsRecursiveAbsolute(const ns::Ref<ns::String>& path)
     return joinedToPath(path, dirContentsRecursive(path));
 }
 
-ns::Ref<ns::Array> dirContents(const ns::Ref<ns::URL>& url) { return appendedToURL(url, dirContents(fileURLPath(url))); }
+ns::Ref<ns::Array> dirContents(const ns::Ref<ns::URL>& url) {
+    return appendedToURL(url, dirContents(fileURLPath(url)));
+}
 
 ns::Ref<ns::Array> dirContentsRecursive(const ns::Ref<ns::URL>& url) {
     return appendedToURL(url, dirContentsRecursive(fileURLPath(url)));

@@ -79,7 +79,11 @@ void digestOfData(benchmark::State& state) {
 BENCHMARK(digestOfData<basalt::MD5>)->Name("MD5")->Arg(4 << 10)->Arg(256 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(digestOfData<basalt::SHA1>)->Name("SHA1")->Arg(4 << 10)->Arg(256 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(digestOfData<basalt::SHA256>)->Name("SHA256")->Arg(4 << 10)->Arg(256 << 20)->Unit(benchmark::kMillisecond);
-BENCHMARK(digestOfData<basalt::hexString>)->Name("hexString")->Arg(4 << 10)->Arg(16 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(digestOfData<basalt::hexString>)
+    ->Name("hexString")
+    ->Arg(4 << 10)
+    ->Arg(16 << 20)
+    ->Unit(benchmark::kMillisecond);
 
 void directorySize(benchmark::State& state) {
     const auto root = trees().withFiles(static_cast<int>(state.range(0)));

@@ -93,7 +93,8 @@ std::optional<HTTPResponse> performBlockingHTTPGET(const Ref<URL>& url) {
     const std::string address = url->absoluteString()->UTF8String();
     if (!configureGET(handle.get(), address, sink) || curl_easy_perform(handle.get()) != CURLE_OK) return std::nullopt;
     long status = 0;
-    if (curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status == 0) return std::nullopt;
+    if (curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status == 0)
+        return std::nullopt;
     return HTTPResponse{status, Data::withBytes(std::move(sink.bytes))};
 }
 

@@ -61,7 +61,8 @@ TEST(Digests, TextIsDigestedByItsUTF8FormUpToTheFirstZero) {
     EXPECT_EQ(text(SHA1(ns::String::withUTF8(beyondTheBMP))), text(SHA1(bytes(beyondTheBMP))));
     EXPECT_EQ(text(SHA1(ns::String::withUnits(std::u16string(u"ab\0cd", 5)))), text(SHA1(bytes("ab"))));
     EXPECT_EQ(text(SHA1(ns::String::empty())), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
-    EXPECT_EQ(text(SHA1(ns::String::withUnits(std::u16string(1, char16_t{0xd800})))), "(absent)") << "an unpaired surrogate has no UTF-8 form";
+    const auto unpairedSurrogate = ns::String::withUnits(std::u16string(1, char16_t{0xd800}));
+    EXPECT_EQ(text(SHA1(unpairedSurrogate)), "(absent)") << "no UTF-8 form";
 }
 
 TEST(Digests, AnAbsentReceiverGivesAbsent) {

@@ -42,7 +42,8 @@ TEST_F(FileAttributesTest, ExistenceCountsALinkByItsTarget) {
         bool exists;
     };
     const Case cases[] = {
-        {"ten.txt", true}, {"folder", true}, {"link", true}, {"folder-link", true}, {"dangling", false}, {"missing", false},
+        {"ten.txt", true},     {"folder", true},   {"link", true},
+        {"folder-link", true}, {"dangling", false}, {"missing", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(fileExists(path(c.name)), c.exists) << c.name;

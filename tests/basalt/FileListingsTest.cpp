@@ -54,8 +54,8 @@ protected:
     }
 
     const Texts names_ = {".hidden", "a.txt", "link-to-sub", "sub"};
-    const Texts subpaths_ = {".hidden",    "a.txt",      "link-to-sub",        "sub",
-                             "sub/deeper", "sub/deeper/deep.txt", "sub/inner.txt"};
+    const Texts subpaths_ = {".hidden", "a.txt", "link-to-sub", "sub", "sub/deeper", "sub/deeper/deep.txt",
+                             "sub/inner.txt"};
 };
 
 TEST_F(FileListingsTest, FlatListingHoldsEveryNameButDotAndDotDot) {
