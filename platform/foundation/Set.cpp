@@ -4,6 +4,7 @@
 #include "platform/foundation/Array.hpp"
 #include "platform/foundation/CollectionDescription.hpp"
 #include "platform/foundation/Exception.hpp"
+#include "platform/foundation/Null.hpp"
 #include "platform/foundation/String.hpp"
 
 namespace ns {
@@ -42,6 +43,15 @@ bool Set::isEqual(const Object& other) const {
 }
 
 std::size_t Set::hash() const { return members_.size(); }
+
+Ref<Object> Set::valueForKey(const String& key) const {
+    Storage values;
+    for (const auto& member : members_) {
+        auto value = member->valueForKey(key);
+        values.insert(value ? std::move(value) : std::static_pointer_cast<Object>(Null::null()));
+    }
+    return std::make_shared<Set>(std::move(values));
+}
 
 Ref<Object> Set::copy() const { return self(); }
 

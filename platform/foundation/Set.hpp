@@ -30,6 +30,8 @@ public:
     Ref<String> description() const override;
     bool isEqual(const Object& other) const override;
     std::size_t hash() const override;
+    // Key-value coding maps the key over the members, into a set.
+    Ref<Object> valueForKey(const String& key) const override;
     Ref<Object> copy() const override;
 
 protected:

@@ -132,3 +132,12 @@ TEST(ObjectModel, FileURLs) {
     EXPECT_EQ(utf8(web->query()), "x=1");
     EXPECT_EQ(URL::URLWithString(u"http://exa mple.com"_s), nullptr);
 }
+
+TEST(ObjectModel, KeyValueCodingMapsOverCollections) {
+    const auto a = Dictionary::withEntries({{u"name"_s, u"a"_s}});
+    const auto b = Dictionary::withEntries({{u"size"_s, Number::numberWithInteger(1)}});
+    EXPECT_TRUE(isEqual(Array::withObjects({a, b})->valueForKey(*u"name"_s), Array::withObjects({u"a"_s, Null::null()})));
+    EXPECT_TRUE(isEqual(Set::withObjects({a, b})->valueForKey(*u"name"_s), Set::withObjects({u"a"_s, Null::null()})));
+    EXPECT_EQ(cast<Number>(u"four"_s->valueForKey(*u"length"_s))->integerValue(), 4);
+    EXPECT_THROW(Number::numberWithInteger(1)->valueForKey(*u"name"_s), Exception);
+}

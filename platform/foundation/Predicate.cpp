@@ -1,0 +1,24 @@
+// The predicate object: parsing on creation, evaluation and printing.
+#include "platform/foundation/Predicate.hpp"
+
+#include "platform/foundation/PredicateTree.hpp"
+#include "platform/foundation/String.hpp"
+
+namespace ns {
+
+Predicate::Predicate(std::shared_ptr<const predicate::Condition> condition) : condition_(std::move(condition)) {}
+
+Ref<Predicate> Predicate::predicateWithFormat(const FormatText& format, std::span<const FormatArgument> arguments) {
+    return std::make_shared<Predicate>(
+        std::make_shared<const predicate::Condition>(predicate::parse(format.units(), arguments)));
+}
+
+bool Predicate::evaluateWithObject(const Ref<Object>& object) const { return predicate::evaluate(*condition_, object); }
+
+Ref<String> Predicate::predicateFormat() const { return String::withUnits(predicate::format(*condition_)); }
+
+std::string_view Predicate::className() const { return "NSPredicate"; }
+
+Ref<String> Predicate::description() const { return predicateFormat(); }
+
+}  // namespace ns
