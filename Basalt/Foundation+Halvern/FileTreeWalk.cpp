@@ -96,12 +96,33 @@ std::optional<std::vector<Child>> readFolder(Descriptor folder, Sizes sizes) {
     return children;
 }
 
+// Where a folder is on which file system: a folder met again on its own way
+// down is a cycle.
+struct Identity {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const Identity&) const = default;
+};
+
+std::optional<Identity> identityOf(int folder) {
+    struct stat status;
+    if (::fstat(folder, &status) != 0) return std::nullopt;
+    return Identity{status.st_dev, status.st_ino};
+}
+
 struct Frame {
     std::vector<Child> children;
     std::size_t next;
     // The length of the folder's own relative path.
     std::size_t prefixLength;
+    Identity identity;
 };
+
+bool isAncestor(const std::vector<Frame>& stack, const Identity& identity) {
+    for (const auto& frame : stack)
+        if (frame.identity == identity) return true;
+    return false;
+}
 
 }  // namespace
 
@@ -110,12 +131,13 @@ bool walk(const std::string& folder, Sizes sizes, const std::function<void(const
     // The walked folder is opened following links; everything inside it is
     // opened relative to it and never through a link.
     const Descriptor root(openFolder(AT_FDCWD, folder.c_str(), 0));
-    if (!root.valid()) return false;
+    const auto rootIdentity = root.valid() ? identityOf(root.get()) : std::nullopt;
+    if (!rootIdentity) return false;
     auto top = readFolder(Descriptor(openFolder(root.get(), ".", 0)), sizes);
     if (!top) return false;
 
     std::vector<Frame> stack;
-    stack.push_back({std::move(*top), 0, 0});
+    stack.push_back({std::move(*top), 0, 0, *rootIdentity});
     std::string path;
     while (!stack.empty()) {
         Frame& frame = stack.back();
@@ -130,9 +152,11 @@ bool walk(const std::string& folder, Sizes sizes, const std::function<void(const
         visit(Entry{path, child.isFolder, child.size});
         if (!child.isFolder) continue;
         Descriptor subfolder(openFolder(root.get(), path.c_str(), O_NOFOLLOW));
-        if (!subfolder.valid()) continue;
+        // A folder mounted inside itself would otherwise be walked for ever.
+        const auto identity = subfolder.valid() ? identityOf(subfolder.get()) : std::nullopt;
+        if (!identity || isAncestor(stack, *identity)) continue;
         if (auto children = readFolder(std::move(subfolder), sizes))
-            stack.push_back({std::move(*children), 0, path.size()});
+            stack.push_back({std::move(*children), 0, path.size(), *identity});
     }
     return true;
 }

@@ -30,8 +30,9 @@ enum class Sizes { Skip, Read };
 // it. The walked folder itself may be a link to a folder; links inside the
 // tree are visited but not followed. "." and ".." never come, hidden entries
 // do; names that are not UTF-8 are left out with all they hold, as no path
-// text could name them. A folder inside the tree that cannot be read is
-// visited but its contents are not.
+// text could name them. A folder inside the tree that cannot be read, or that
+// is one of its own ancestors (a folder mounted inside itself), is visited
+// but its contents are not, so every walk ends.
 //
 // Answers false, visiting nothing, when folder itself cannot be listed.
 // Two descriptors are open at any time, whatever the depth of the tree.

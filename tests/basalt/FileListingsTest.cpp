@@ -4,7 +4,10 @@
 #include "Basalt/Foundation+Halvern/FileListings.hpp"
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -172,6 +175,28 @@ TEST_F(FileListingsTest, TreesDeeperThanTheDescriptorLimitAreListedWhole) {
     ASSERT_TRUE(listing);
     EXPECT_EQ(listing->count(), subpaths_.size() + kDepth);
     EXPECT_TRUE(listing->containsObject(ns::String::withUTF8(nested)));
+}
+
+// A folder that holds itself, through a bind mount, would be an endless tree.
+// The mount lives in a child process with a mount namespace of its own, so it
+// never reaches the rest of the system and goes with the child.
+TEST_F(FileListingsTest, AFolderMountedInsideItselfIsListedButNotEntered) {
+    makeFolder("sub/loop");
+    enum Outcome { kListedOnce = 0, kListedOtherwise = 1, kCannotMount = 2 };
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(native().c_str(), native("sub/loop").c_str(), nullptr, MS_BIND, nullptr) != 0)
+            ::_exit(kCannotMount);
+        const auto listing = dirContentsRecursive(path());
+        ::_exit(listing && listing->count() == subpaths_.size() + 1 ? kListedOnce : kListedOtherwise);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == kCannotMount) GTEST_SKIP() << "bind mounts need root and mount namespaces";
+    EXPECT_EQ(WEXITSTATUS(status), kListedOnce) << "the walk went into the folder that holds itself";
 }
 
 }  // namespace
