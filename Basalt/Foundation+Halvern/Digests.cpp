@@ -3,6 +3,8 @@
 // from a table into a buffer of the final length.
 #include "Basalt/Foundation+Halvern/Digests.hpp"
 
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -18,24 +20,24 @@ namespace {
 
 using DigestFunction = unsigned char* (*)(const void*, std::size_t, unsigned char*);
 
-// The two digits of every byte value, made once.
+// The two digits of every byte value, each pair as the four bytes it takes
+// in the text, so that one store writes a byte's digits.
 struct HexPairs {
-    char16_t digits[256][2];
-    constexpr HexPairs() : digits() {
+    std::uint32_t pairs[256];
+    constexpr HexPairs() : pairs() {
         constexpr char16_t kDigits[] = u"0123456789abcdef";
         for (int value = 0; value < 256; ++value) {
-            digits[value][0] = kDigits[value >> 4];
-            digits[value][1] = kDigits[value & 0x0f];
+            const std::array<char16_t, 2> digits{kDigits[value >> 4], kDigits[value & 0x0f]};
+            pairs[value] = std::bit_cast<std::uint32_t>(digits);
         }
     }
 };
 
 ns::Ref<ns::String> hexText(const std::uint8_t* bytes, std::size_t length) {
-    static constexpr HexPairs kPairs;
+    static constexpr HexPairs kHex;
     std::u16string text(2 * length, u'0');
     char16_t* out = text.data();
-    for (std::size_t i = 0; i < length; ++i, out += 2)
-        std::memcpy(out, kPairs.digits[bytes[i]], sizeof kPairs.digits[0]);
+    for (std::size_t i = 0; i < length; ++i, out += 2) std::memcpy(out, &kHex.pairs[bytes[i]], sizeof kHex.pairs[0]);
     return ns::String::withUnits(std::move(text));
 }
 
