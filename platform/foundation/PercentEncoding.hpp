@@ -5,6 +5,10 @@
 #include <string>
 #include <string_view>
 
+namespace ns {
+class CharacterSet;
+}  // namespace ns
+
 namespace ns::percent {
 
 // The characters a component may hold as they are.
@@ -18,5 +22,20 @@ std::u16string encode(std::u16string_view text, Allowed component);
 // Absent when a "%" is not followed by two hexadecimal digits or the bytes are
 // not well-formed UTF-8.
 std::optional<std::u16string> decode(std::u16string_view text);
+
+// The platform's stringByAddingPercentEncodingWithAllowedCharacters: keeps
+// each code point in allowed as it is and writes every other as its UTF-8
+// bytes, each "%" and two upper-case hexadecimal digits. An unpaired
+// surrogate is written as U+FFFD.
+std::u16string encode(std::u16string_view text, const CharacterSet& allowed);
+// The older escaping call with no characters spared and none added: escapes,
+// as encode() does, every character that is not legal in a URL by RFC 2396
+// (letters, digits and - _ . ! ~ * ' ( ) ; / ? : @ & = + $ ,), "%" included.
+std::u16string escapeIllegalURLCharacters(std::u16string_view text);
+// The older replacing call with no escapes left in place: each run of escape
+// sequences is read as UTF-8 and replaced by its characters, while the units
+// between runs stay as they are. Absent when a "%" is not followed by two
+// hexadecimal digits or a run is not well-formed UTF-8.
+std::optional<std::u16string> replaceEscapes(std::u16string_view text);
 
 }  // namespace ns::percent
