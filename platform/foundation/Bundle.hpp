@@ -48,6 +48,14 @@ public:
     // The resource name.type in the resources folder; absent when missing.
     Ref<String> pathForResource(const Ref<String>& name, const Ref<String>& type) const;
     Ref<URL> URLForResource(const Ref<String>& name, const Ref<String>& type) const;
+    // The translation of key in the strings table named table (absent or
+    // empty: "Localizable"), searched in the resources folder's <language>.lproj
+    // folders for the user's preferred languages, then Base.lproj, then the
+    // development region's folder (CFBundleDevelopmentRegion, else "en"),
+    // then the resources folder itself; the first table that has the key
+    // answers. Without a translation: value when it is not empty, else key.
+    // An absent key answers value, or the empty text.
+    Ref<String> localizedStringForKey(const Ref<String>& key, const Ref<String>& value, const Ref<String>& table) const;
 
     std::string_view className() const override;
     Ref<String> description() const override;

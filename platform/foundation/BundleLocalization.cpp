@@ -1,0 +1,174 @@
+// A bundle's translations: which language folders to search, from the
+// user's language settings in the environment, and the strings tables found
+// there, parsed once and kept while the file stays the same.
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/foundation/Bundle.hpp"
+#include "platform/foundation/Data.hpp"
+#include "platform/foundation/Dictionary.hpp"
+#include "platform/foundation/FileManager.hpp"
+#include "platform/foundation/String.hpp"
+#include "platform/foundation/StringsTable.hpp"
+
+namespace ns {
+
+namespace {
+
+// The environment is outside input: only so many languages are tried, and
+// only names that are plainly language identifiers (so none climbs out of
+// the resources folder).
+constexpr std::size_t kMostPreferredLanguages = 16;
+constexpr std::size_t kLongestLanguageIdentifier = 32;
+
+bool isLanguageIdentifier(std::string_view name) {
+    if (name.empty() || name.size() > kLongestLanguageIdentifier || name == "C" || name == "POSIX") return false;
+    for (const char c : name) {
+        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+        if (!allowed) return false;
+    }
+    return true;
+}
+
+// "de_DE.UTF-8@euro" is the language "de_DE".
+std::string_view withoutCodesetAndModifier(std::string_view locale) {
+    return locale.substr(0, locale.find_first_of(".@"));
+}
+
+void addLanguage(std::vector<std::string>& languages, std::string_view setting) {
+    const auto name = withoutCodesetAndModifier(setting);
+    if (languages.size() < kMostPreferredLanguages && isLanguageIdentifier(name)) languages.emplace_back(name);
+}
+
+const char* firstSetting(std::initializer_list<const char*> variables) {
+    for (const char* variable : variables) {
+        if (const char* value = std::getenv(variable); value && *value) return value;
+    }
+    return nullptr;
+}
+
+// The user's languages, most preferred first, as the C library's message
+// catalogues take them: the list in LANGUAGE, then the locale for messages.
+std::vector<std::string> preferredLanguages() {
+    std::vector<std::string> languages;
+    if (const char* list = std::getenv("LANGUAGE")) {
+        std::string_view rest = list;
+        while (!rest.empty()) {
+            const auto colon = rest.find(':');
+            addLanguage(languages, rest.substr(0, colon));
+            rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+        }
+    }
+    if (const char* locale = firstSetting({"LC_ALL", "LC_MESSAGES", "LANG"})) addLanguage(languages, locale);
+    return languages;
+}
+
+// "pt_BR" may be kept as pt_BR.lproj, pt-BR.lproj or just pt.lproj.
+void addFolderNames(std::vector<std::string>& folders, const std::string& language) {
+    auto add = [&folders](std::string name) {
+        name += ".lproj";
+        for (const auto& known : folders)
+            if (known == name) return;
+        folders.push_back(std::move(name));
+    };
+    add(language);
+    std::string other = language;
+    for (char& c : other) c = c == '_' ? '-' : c == '-' ? '_' : c;
+    add(other);
+    if (const auto separator = language.find_first_of("_-"); separator != std::string::npos) add(language.substr(0, separator));
+}
+
+std::vector<std::string> localizationFolders(const Bundle& bundle) {
+    std::vector<std::string> folders;
+    for (const auto& language : preferredLanguages()) addFolderNames(folders, language);
+    addFolderNames(folders, "Base");
+    const auto region = bundle.infoDictionary()->objectForKeyAs<String>(u"CFBundleDevelopmentRegion");
+    const std::string developmentRegion = region ? region->UTF8String() : "";
+    addFolderNames(folders, isLanguageIdentifier(developmentRegion) ? developmentRegion : "en");
+    return folders;
+}
+
+// What makes a table file the one read before: the same file, unchanged.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    struct timespec modified {};
+
+    bool operator==(const FileIdentity& other) const {
+        return device == other.device && inode == other.inode && size == other.size &&
+               modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+    }
+};
+
+struct ParsedTable {
+    FileIdentity identity;
+    Ref<Dictionary> table;  // absent for a damaged file
+};
+
+class TableCache {
+public:
+    // The table in the file at path; absent when there is none, it is no
+    // regular file, it is too large, or it is damaged.
+    Ref<Dictionary> tableAtPath(const std::string& path) {
+        struct stat status {};
+        if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+            static_cast<std::size_t>(status.st_size) > kLargestStringsTable) {
+            forget(path);
+            return nullptr;
+        }
+        const FileIdentity identity{status.st_dev, status.st_ino, status.st_size, status.st_mtim};
+        {
+            const std::lock_guard lock(mutex_);
+            if (const auto known = tables_.find(path); known != tables_.end() && known->second.identity == identity)
+                return known->second.table;
+        }
+        auto table = stringsTableWithData(Data::dataWithContentsOfFile(String::withUTF8Lossy(path), FileReading::RegularFileOnly));
+        const std::lock_guard lock(mutex_);
+        tables_[path] = ParsedTable{identity, table};
+        return table;
+    }
+
+private:
+    void forget(const std::string& path) {
+        const std::lock_guard lock(mutex_);
+        tables_.erase(path);
+    }
+
+    std::mutex mutex_;
+    std::map<std::string, ParsedTable> tables_;
+};
+
+TableCache& tableCache() {
+    static TableCache cache;
+    return cache;
+}
+
+}  // namespace
+
+Ref<String> Bundle::localizedStringForKey(const Ref<String>& key, const Ref<String>& value, const Ref<String>& table) const {
+    const auto fallback = value && !value->isEmpty() ? value : key;
+    if (!key) return value ? value : String::empty();
+    const auto resources = fileSystemRepresentation(resourcePath());
+    const auto tableName = table && !table->isEmpty() ? table : u"Localizable"_s;
+    const auto fileName = fileSystemRepresentation(tableName->stringByAppendingPathExtension(u"strings"));
+    if (!resources || !fileName) return fallback;
+
+    auto folders = localizationFolders(*this);
+    folders.emplace_back();  // tables kept in the resources folder itself
+    for (const auto& folder : folders) {
+        const std::string path = *resources + "/" + (folder.empty() ? "" : folder + "/") + *fileName;
+        if (const auto found = tableCache().tableAtPath(path)) {
+            if (auto translation = found->objectForKeyAs<String>(key->view())) return translation;
+        }
+    }
+    return fallback;
+}
+
+}  // namespace ns
