@@ -4,3 +4,4 @@
 
 #include "Basalt/Basalt/Constructors.hpp"
 #include "Basalt/Basalt/Library.hpp"
+#include "Basalt/Basalt/Log.hpp"
