@@ -5,3 +5,4 @@
 #include "Basalt/Basalt/Constructors.hpp"
 #include "Basalt/Basalt/Library.hpp"
 #include "Basalt/Basalt/Log.hpp"
+#include "Basalt/Basalt/PredicateConstructor.hpp"

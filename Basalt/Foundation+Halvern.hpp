@@ -3,6 +3,12 @@
 #pragma once
 
 #include "Basalt/Foundation+Halvern/PreferenceAccessors.hpp"
+#include "Basalt/Foundation+Halvern/Digests.hpp"
+#include "Basalt/Foundation+Halvern/Download.hpp"
+#include "Basalt/Foundation+Halvern/FileAttributes.hpp"
+#include "Basalt/Foundation+Halvern/FileContents.hpp"
+#include "Basalt/Foundation+Halvern/FileListings.hpp"
+#include "Basalt/Foundation+Halvern/FileTreeSizes.hpp"
 #include "Basalt/Foundation+Halvern/StringConversions.hpp"
 #include "Basalt/Foundation+Halvern/StringEscaping.hpp"
 #include "Basalt/Foundation+Halvern/StringPieces.hpp"

@@ -19,6 +19,7 @@ inline constexpr long NSPropertyListWriteInvalidError = 3852;
 
 class Error final : public Object {
 public:
+    // Absent user info is taken as an empty dictionary.
     Error(Ref<String> domain, long code, Ref<Dictionary> userInfo);
 
     static Ref<Error> errorWithDomain(std::u16string_view domain, long code, Ref<Dictionary> userInfo);
@@ -27,7 +28,9 @@ public:
 
     const Ref<String>& domain() const noexcept { return domain_; }
     long code() const noexcept { return code_; }
-    const Ref<Dictionary>& userInfo() const noexcept { return userInfo_; }
+    const Ref<Dictionary>& userInfo() const noexcept { return userInfo_; }  // never absent
+    // The user info's NSLocalizedDescription, else the platform's text for
+    // the domain and code.
     Ref<String> localizedDescription() const;
 
     std::string_view className() const override;

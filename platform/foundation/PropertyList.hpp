@@ -24,8 +24,14 @@ public:
                                             PropertyListFormat* format, Ref<Error>* error);
     // Absent, with *error, when plist holds a value no property list can.
     static Ref<Data> dataWithPropertyList(const Ref<Object>& plist, PropertyListFormat format, Ref<Error>* error);
-    // True when plist and everything in it are property-list values.
+    // True when plist and everything in it are property-list values: texts
+    // (without U+0000), numbers, data, finite dates, and lists and
+    // dictionaries keyed by text, nested at most 512 deep.
     static bool propertyListIsValid(const Ref<Object>& plist);
+    // A copy all the way down, its collections (and with
+    // MutableContainersAndLeaves its texts and data) changeable as asked;
+    // absent when plist is not a valid property list.
+    static Ref<Object> propertyListDeepCopy(const Ref<Object>& plist, PropertyListMutability options);
 };
 
 }  // namespace ns

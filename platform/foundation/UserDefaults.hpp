@@ -2,11 +2,18 @@
 // ~/Library/Preferences/<bundle identifier>.plist (under $HOME) as a binary
 // property list.
 //
-// The file is read once, when the store is first used. Every write is visible
-// at once to every thread of the process; writes are coalesced and saved in
-// the background by atomic replace (temporary file, fsync, rename), and saved
-// at normal exit. A damaged file is set aside under a new name, reported once,
-// and the store starts empty. Safe for concurrent use from many threads.
+// The file is read once, when the store is made. Every write is visible at
+// once to every thread of the process; writes are coalesced (those within a
+// tenth of a second share one save) and saved in the background by atomic
+// replace (temporary file, fsync, rename), and saved at normal exit. A
+// damaged file is set aside as <file>.damaged-<UTC time>, reported once to
+// the system log and standard error, and the store starts empty; if it cannot
+// be set aside, the store keeps its changes in memory and never writes over
+// it. Safe for concurrent use from many threads.
+//
+// Each store owns its file: two stores made on one file in one process do
+// not see each other's writes (use the standard store). A process forked from
+// the one that made a store does not save it at exit.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +25,7 @@
 namespace ns {
 
 class Array;
+class DefaultsStore;
 class Dictionary;
 class MutableDictionary;
 class URL;
@@ -34,19 +42,29 @@ public:
     UserDefaults(Ref<String> domain, Ref<String> file);
     ~UserDefaults() override;
 
+    // Readers give absent, 0 or false for a missing key and for a value of
+    // a kind they do not read.
     Ref<Object> objectForKey(std::u16string_view key) const;
     Ref<String> stringForKey(std::u16string_view key) const;  // a number reads as its text
     Ref<Array> arrayForKey(std::u16string_view key) const;
     Ref<Dictionary> dictionaryForKey(std::u16string_view key) const;
-    Ref<URL> URLForKey(std::u16string_view key) const;  // also an absolute path text
-    std::int64_t integerForKey(std::u16string_view key) const;  // also a text holding an integer
+    // A text holding an absolute path, "~" or "~/...", is a file URL (a folder
+    // URL when it ends in "/"); another text is the URL it spells, if that
+    // has a scheme.
+    Ref<URL> URLForKey(std::u16string_view key) const;
+    // Numbers, and texts read as the platform's integerValue and doubleValue
+    // read them ("12abc" is 12, "abc" 0).
+    std::int64_t integerForKey(std::u16string_view key) const;
     float floatForKey(std::u16string_view key) const;
     double doubleForKey(std::u16string_view key) const;
-    bool boolForKey(std::u16string_view key) const;
+    bool boolForKey(std::u16string_view key) const;  // texts as the platform's boolValue
 
     // Absent removes the key. A value that is not a property-list value
-    // raises NSInvalidArgumentException.
+    // raises NSInvalidArgumentException. The store keeps an unchangeable
+    // copy, so later changes to a changeable value do not reach it.
     void setObject(const Ref<Object>& value, std::u16string_view key);
+    // A file URL is kept as its path (with a final "/" for a folder URL),
+    // any other URL as its text; URLForKey gives the same URL back.
     void setURL(const Ref<URL>& url, std::u16string_view key);
     void setInteger(std::int64_t value, std::u16string_view key);
     void setFloat(float value, std::u16string_view key);
@@ -65,8 +83,7 @@ public:
     std::string_view className() const override;
 
 private:
-    struct Store;
-    std::unique_ptr<Store> store_;
+    std::unique_ptr<DefaultsStore> store_;
     Ref<String> domain_;
     Ref<String> file_;
 };

@@ -1,0 +1,31 @@
+// Directory sizes from one walk of the tree that reads each entry's size as
+// it is listed, with no list of paths built in between.
+#include "Basalt/Foundation+Halvern/FileTreeSizes.hpp"
+
+#include "Basalt/Basalt/Library.hpp"
+#include "Basalt/Foundation+Halvern/FileAttributes.hpp"
+#include "Basalt/Foundation+Halvern/FileTreeWalk.hpp"
+#include "platform/foundation/FileManager.hpp"
+#include "platform/foundation/String.hpp"
+#include "platform/foundation/URL.hpp"
+
+namespace basalt {
+
+std::uint64_t directorySize(const ns::Ref<ns::String>& path) {
+    if (!path || !fileManager) return 0;
+    const auto folder = ns::fileSystemRepresentation(path);
+    if (!folder) return 0;
+    std::uint64_t total = 0;
+    filetree::walk(*folder, filetree::Sizes::Read, [&total](const filetree::Entry& entry) { total += entry.size; });
+    return total;
+}
+
+std::uint64_t directorySize(const ns::Ref<ns::URL>& url) {
+    return url && url->isFileURL() ? directorySize(url->path()) : 0;
+}
+
+std::uint64_t fileOrDirectorySize(const ns::Ref<ns::URL>& url) {
+    return fileIsDirectory(url) ? directorySize(url) : fileSize(url);
+}
+
+}  // namespace basalt

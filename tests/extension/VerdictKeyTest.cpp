@@ -1,0 +1,90 @@
+// The verdict key: path, Info.plist digest and executable size, and the
+// bundles for which no key can be formed.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "extension/BadgeFixture.hpp"
+#include "extension/VerdictKey.hpp"
+#include "platform/foundation/String.hpp"
+
+using testing_support::writeFile;
+
+namespace {
+
+// The SHA-1 of this exact Info.plist, computed once with sha1sum.
+constexpr const char* kInfoPlist =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<plist version=\"1.0\"><dict><key>CFBundleExecutable</key><string>Calculator</string></dict></plist>\n";
+constexpr const char* kInfoPlistSHA1 = "9cddab0ae8e434fc82b1585941c844fcf9c2eae3";
+
+std::string plistNaming(const std::string& executableElement) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>CFBundleExecutable</key>" +
+           executableElement + "</dict></plist>\n";
+}
+
+class VerdictKey : public BadgeFixture {
+protected:
+    std::filesystem::path bundle() const { return apps_ / "Calculator.app"; }
+    ns::Ref<ns::String> key() const { return verdictKeyForApp(urlOf(bundle())); }
+};
+
+TEST_F(VerdictKey, IsPathThenInfoPlistDigestThenExecutableSize) {
+    writeFile(bundle() / "Contents/Info.plist", kInfoPlist);
+    writeFile(bundle() / "Contents/MacOS/Calculator", std::string(1234, 'x'));
+    EXPECT_EQ(ns::utf8(key()), bundle().string() + kInfoPlistSHA1 + "1234");
+    EXPECT_EQ(ns::utf8(makeExtension()->hashNameForApp(urlOf(bundle()))), ns::utf8(key()));
+}
+
+TEST_F(VerdictKey, MissingExecutableCountsAsSizeZero) {
+    writeFile(bundle() / "Contents/Info.plist", kInfoPlist);
+    EXPECT_EQ(ns::utf8(key()), bundle().string() + kInfoPlistSHA1 + "0");
+}
+
+TEST_F(VerdictKey, LinkedExecutableCountsAsTheLinkItself) {
+    writeFile(bundle() / "Contents/Info.plist", kInfoPlist);
+    writeFile(apps_ / "big", std::string(5000, 'x'));
+    std::filesystem::create_directories(bundle() / "Contents/MacOS");
+    std::filesystem::create_symlink(apps_ / "big", bundle() / "Contents/MacOS/Calculator");
+    const auto linkSize = std::to_string((apps_ / "big").string().size());
+    EXPECT_EQ(ns::utf8(key()), bundle().string() + kInfoPlistSHA1 + linkSize);
+}
+
+TEST_F(VerdictKey, CannotBeFormedWithoutAUsableInfoPlist) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"not a property list", "hello"},
+        {"not a dictionary", "<?xml version=\"1.0\"?><plist version=\"1.0\"><array/></plist>"},
+        {"no executable entry", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict/></plist>"},
+        {"executable not text", plistNaming("<integer>3</integer>")},
+        {"executable outside MacOS", plistNaming("<string>../../../../etc/passwd</string>")},
+        {"executable in a sub-folder", plistNaming("<string>a/b</string>")},
+        {"executable is the folder", plistNaming("<string>.</string>")},
+        {"executable is the parent", plistNaming("<string>..</string>")},
+    };
+    for (const auto& [why, contents] : cases) {
+        writeFile(bundle() / "Contents/Info.plist", contents);
+        EXPECT_EQ(key(), nullptr) << why;
+    }
+    std::filesystem::remove(bundle() / "Contents/Info.plist");
+    EXPECT_EQ(key(), nullptr) << "no Info.plist";
+}
+
+TEST_F(VerdictKey, InfoPlistThatIsNoRegularFileNeitherBlocksNorFillsMemory) {
+    std::filesystem::create_directories(bundle() / "Contents");
+    const auto info = bundle() / "Contents/Info.plist";
+    ASSERT_EQ(mkfifo((apps_ / "fifo").c_str(), 0600), 0);
+
+    std::filesystem::create_symlink("/dev/zero", info);
+    EXPECT_EQ(key(), nullptr) << "link to an endless device";
+    std::filesystem::remove(info);
+    std::filesystem::create_symlink(apps_ / "fifo", info);
+    EXPECT_EQ(key(), nullptr) << "link to a FIFO nobody writes";
+    std::filesystem::remove(info);
+    ASSERT_EQ(mkfifo(info.c_str(), 0600), 0);
+    EXPECT_EQ(key(), nullptr) << "a FIFO itself";
+    std::filesystem::remove(info);
+    std::filesystem::create_directories(info);
+    EXPECT_EQ(key(), nullptr) << "a folder";
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+// URL loading against a loopback HTTP server started by the test: bodies and
+// statuses, redirects, HTTP errors, transport failures, and file URLs.
+#include "platform/foundation/URLLoading.hpp"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "platform/foundation/Data.hpp"
+#include "platform/foundation/String.hpp"
+#include "platform/foundation/URL.hpp"
+
+using namespace ns;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string everyByte() {
+    std::string bytes;
+    for (int value = 0; value < 256; ++value) bytes.push_back(static_cast<char>(value));
+    return bytes;
+}
+
+// A loopback port on which nothing listens: bound once, then released.
+int closedPort() {
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(probe);
+    return ntohs(address.sin_port);
+}
+
+Ref<URL> url(const std::string& text) { return URL::URLWithString(String::withUTF8(text)); }
+
+std::string text(const Ref<Data>& data) { return data ? std::string(data->view()) : "(absent)"; }
+
+class URLLoadingTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        server_ = std::make_unique<httplib::Server>();
+        auto& server = *server_;
+        server.Get("/text", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content("hello", "text/plain");
+        });
+        server.Get("/empty", [](const httplib::Request&, httplib::Response& response) { response.status = 200; });
+        server.Get("/binary", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content(everyByte(), "application/octet-stream");
+        });
+        server.Get("/missing", [](const httplib::Request&, httplib::Response& response) {
+            response.status = 404;
+            response.set_content("no such page", "text/plain");
+        });
+        server.Get("/failure", [](const httplib::Request&, httplib::Response& response) {
+            response.status = 500;
+            response.set_content("it broke", "text/plain");
+        });
+        server.Get("/moved", [](const httplib::Request&, httplib::Response& response) {
+            response.set_redirect("/text");
+        });
+        server.Get("/loop", [](const httplib::Request&, httplib::Response& response) {
+            response.set_redirect("/loop");
+        });
+        server.Get("/to-file", [](const httplib::Request&, httplib::Response& response) {
+            response.set_redirect("file:///etc/hostname");
+        });
+        server.Get("/echo", [](const httplib::Request& request, httplib::Response& response) {
+            response.set_content(request.target, "text/plain");
+        });
+        port_ = server.bind_to_any_port("127.0.0.1");
+        ASSERT_GT(port_, 0);
+        thread_ = std::thread([&server] { server.listen_after_bind(); });
+    }
+    static void TearDownTestSuite() {
+        server_->stop();
+        thread_.join();
+        server_.reset();
+    }
+
+    static Ref<URL> local(const std::string& path, const std::string& scheme = "http") {
+        return url(scheme + "://127.0.0.1:" + std::to_string(port_) + path);
+    }
+
+    static inline std::unique_ptr<httplib::Server> server_;
+    static inline std::thread thread_;
+    static inline int port_ = 0;
+};
+
+TEST_F(URLLoadingTest, GetAnswersTheFinalStatusAndTheBodyAsSent) {
+    struct Case {
+        const char* path;
+        long status;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"/text", 200, "hello"},
+        {"/empty", 200, ""},
+        {"/binary", 200, everyByte()},
+        {"/moved", 200, "hello"},
+        {"/missing", 404, "no such page"},
+        {"/failure", 500, "it broke"},
+        {"/echo?name=a%20b&x=1", 200, "/echo?name=a%20b&x=1"},
+    };
+    for (const auto& c : cases) {
+        const auto response = performBlockingHTTPGET(local(c.path));
+        ASSERT_TRUE(response) << c.path;
+        EXPECT_EQ(response->statusCode, c.status) << c.path;
+        ASSERT_TRUE(response->body) << c.path;
+        EXPECT_EQ(text(response->body), c.body) << c.path;
+    }
+}
+
+TEST_F(URLLoadingTest, ContentsAreTheBodyOfASuccessfulGetAndAbsentForAnHTTPError) {
+    EXPECT_EQ(text(contentsOfURL(local("/text"))), "hello");
+    EXPECT_EQ(text(contentsOfURL(local("/moved"))), "hello");
+    const auto empty = contentsOfURL(local("/empty"));
+    ASSERT_TRUE(empty) << "an empty body is empty data, not absent";
+    EXPECT_EQ(empty->length(), 0u);
+    EXPECT_FALSE(contentsOfURL(local("/missing")));
+    EXPECT_FALSE(contentsOfURL(local("/failure")));
+}
+
+TEST_F(URLLoadingTest, TransportFailuresGiveNoResponse) {
+    const std::string closed = "http://127.0.0.1:" + std::to_string(closedPort()) + "/text";
+    const Ref<URL> failures[] = {
+        local("/loop"),               // redirects without end
+        local("/to-file"),            // a redirect may not leave http and https
+        url(closed),                  // refused connection
+        local("/text", "https"),      // TLS spoken to a plain HTTP server
+        local("/text", "ftp"),        // not a scheme this loader speaks
+        nullptr,
+    };
+    for (const auto& failure : failures) {
+        const auto name = failure ? utf8(failure->absoluteString()) : "(absent)";
+        EXPECT_FALSE(performBlockingHTTPGET(failure)) << name;
+        EXPECT_FALSE(contentsOfURL(failure)) << name;
+    }
+}
+
+TEST_F(URLLoadingTest, RequestsFromManyThreadsAtOnceEachGetTheirOwnBody) {
+    constexpr int kThreads = 8;
+    std::string bodies[kThreads];
+    std::thread threads[kThreads];
+    for (int i = 0; i < kThreads; ++i)
+        threads[i] = std::thread([i, &bodies] {
+            bodies[i] = text(contentsOfURL(local("/echo?thread=" + std::to_string(i))));
+        });
+    for (auto& thread : threads) thread.join();
+    for (int i = 0; i < kThreads; ++i) EXPECT_EQ(bodies[i], "/echo?thread=" + std::to_string(i));
+}
+
+class FileURLLoadingTest : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "urlloading-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    Ref<URL> fileURL(const std::string& name) const {
+        return URL::fileURLWithPath(String::withUTF8((root_ / name).string()));
+    }
+
+    fs::path root_;
+};
+
+TEST_F(FileURLLoadingTest, FileURLsReadTheFileWhole) {
+    std::ofstream(root_ / "every byte", std::ios::binary) << everyByte();
+    std::ofstream(root_ / "empty", std::ios::binary).flush();
+    fs::create_directory(root_ / "folder");
+
+    EXPECT_EQ(text(contentsOfURL(fileURL("every byte"))), everyByte()) << "the path is percent-decoded";
+    const auto empty = contentsOfURL(fileURL("empty"));
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->length(), 0u);
+    EXPECT_FALSE(contentsOfURL(fileURL("missing")));
+    EXPECT_FALSE(contentsOfURL(fileURL("folder")));
+    EXPECT_FALSE(performBlockingHTTPGET(fileURL("every byte"))) << "a GET is for http and https only";
+}
+
+}  // namespace
