@@ -57,8 +57,6 @@ void write(SystemLogEntry::Log log, int typeOrLevel, int priority, const char* m
     ::syslog(priority, "%s", message);
 }
 
-}  // namespace
-
 int syslogPriorityOfType(os_log_type_t type) noexcept {
     switch (type) {
         case OS_LOG_TYPE_FAULT: return LOG_CRIT;
@@ -74,6 +72,8 @@ int syslogPriorityOfLevel(int level) {
     NS_ASSERT(level >= ASL_LEVEL_EMERG && level <= ASL_LEVEL_DEBUG, "asl_log", kSourceGroup);
     return level;
 }
+
+}  // namespace
 
 void os_log_with_type(os_log_type_t type, const char* message) {
     write(SystemLogEntry::Log::Unified, type, syslogPriorityOfType(type), message);

@@ -39,10 +39,6 @@ void os_log_with_type(os_log_type_t type, const char* message);
 // 0 to 7 is a programming error.
 void asl_log(int level, const char* message);
 
-// The syslog priority each kind of message is written with.
-int syslogPriorityOfType(os_log_type_t type) noexcept;
-int syslogPriorityOfLevel(int level);
-
 // One message as it would reach syslog.
 struct SystemLogEntry {
     enum class Log { Unified, Older };

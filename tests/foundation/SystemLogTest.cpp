@@ -91,8 +91,8 @@ TEST_F(SystemLog, SyslogWritesPercentSignsAsTheyStand) {
     const std::string message = "pelloray system log test: 100%% done, %d items";
     ::openlog("pelloray-test", LOG_PERROR, LOG_USER);
     testing::internal::CaptureStderr();
-    os_log_with_type(OS_LOG_TYPE_ERROR, message.c_str());
-    asl_log(ASL_LEVEL_ERR, message.c_str());
+    os_log_with_type(OS_LOG_TYPE_DEBUG, message.c_str());
+    asl_log(ASL_LEVEL_DEBUG, message.c_str());
     const std::string copied = testing::internal::GetCapturedStderr();
     ::openlog(nullptr, 0, LOG_USER);  // closelog alone keeps the options
     ::closelog();
