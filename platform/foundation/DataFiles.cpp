@@ -23,8 +23,10 @@ namespace {
 
 constexpr std::size_t kReadChunk = 64 * 1024;
 // The recorded size only sizes the first buffer, and never beyond this:
-// files in /proc record 0, and a file can change while it is read.
-constexpr std::size_t kLargestFirstBuffer = 16 * 1024 * 1024;
+// files in /proc record 0, a file can change while it is read, and a sparse
+// file can record far more than it will ever be worth reading at once. A
+// whole ordinary file fits, so it is read without growing the buffer.
+constexpr std::size_t kLargestFirstBuffer = std::size_t{1} << 30;
 // Room for the temporary name's suffix within a file-name limit of 255.
 constexpr std::size_t kLongestTemporaryStem = 200;
 
