@@ -7,9 +7,6 @@
 // and check the rest from there. The restart case runs a second process.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -27,9 +24,9 @@
 #include "platform/foundation/Date.hpp"
 #include "platform/foundation/String.hpp"
 #include "platform/foundation/UserDefaults.hpp"
+#include "support/ChildTest.hpp"
 #include "support/TemporaryFolder.hpp"
 
-extern char** environ;
 
 using namespace basalt;
 using ns::operator""_s;
@@ -91,30 +88,6 @@ class LogRings : public LogToPreferences, public ::testing::WithParamInterface<R
 
 std::string ringName(const testing::TestParamInfo<Ring>& info) {
     return info.param.slots == kFreeFormRing.slots ? "FreeForm" : "LevelThree";
-}
-
-// Runs one test of this program in a new process with variable set in its
-// environment (and HOME as it is now); answers its exit status.
-int runChild(const std::string& filter, const std::string& variable) {
-    const auto program = std::filesystem::canonical("/proc/self/exe").string();
-    std::vector<std::string> arguments{program, "--gtest_filter=" + filter};
-    std::vector<std::string> environment{variable};
-    for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
-    std::vector<char*> argv, envp;
-    for (auto& argument : arguments) argv.push_back(argument.data());
-    for (auto& entry : environment) envp.push_back(entry.data());
-    argv.push_back(nullptr);
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t quiet;  // the child's test report would mix into ours
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, program.c_str(), &quiet, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&quiet);
-    if (spawned != 0) return -1;
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace
@@ -210,7 +183,7 @@ TEST_F(LogToPreferences, ANewRunStartsEveryRingAtSlotZero) {
     }
     ns::UserDefaults::resetStandardUserDefaults();  // saved for the next run to read
 
-    ASSERT_EQ(runChild("LogToPreferencesChild.LogsOneRun", std::string(kChildVariable) + "=1"), 0);
+    ASSERT_EQ(testing_support::runTestInChild("LogToPreferencesChild.LogsOneRun", {std::string(kChildVariable) + "=1"}), 0);
     ns::UserDefaults::resetStandardUserDefaults();  // read what that run saved
 
     EXPECT_EQ(messageAt(three, 0), "run record 10");
