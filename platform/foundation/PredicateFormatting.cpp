@@ -4,12 +4,12 @@
 #include <string>
 
 #include "platform/foundation/Array.hpp"
-#include "platform/foundation/QuotedText.hpp"
 #include "platform/foundation/Date.hpp"
 #include "platform/foundation/Null.hpp"
 #include "platform/foundation/Number.hpp"
 #include "platform/foundation/PredicateTokens.hpp"
 #include "platform/foundation/PredicateTree.hpp"
+#include "platform/foundation/QuotedText.hpp"
 #include "platform/foundation/Set.hpp"
 #include "platform/foundation/String.hpp"
 
