@@ -64,13 +64,27 @@ std::size_t reservedSize(const ImageSigningInputs& inputs, std::uint64_t codeLim
     return (size + 15) / 16 * 16;
 }
 
+// A bare executable's Info.plist lives in its __TEXT,__info_plist section.
+std::optional<Bytes> embeddedInfoPlist(const Bytes& image, const MachOImage& parsed) {
+    const Section* section = parsed.section("__TEXT", "__info_plist");
+    if (section == nullptr || !fitsWithin(section->fileOffset, section->size, image.size())) {
+        return std::nullopt;
+    }
+    const auto begin = image.begin() + static_cast<std::ptrdiff_t>(section->fileOffset);
+    return Bytes(begin, begin + static_cast<std::ptrdiff_t>(section->size));
+}
+
 }  // namespace
 
-std::optional<Bytes> signImage(Bytes image, const ImageSigningInputs& inputs, std::string& problem) {
+std::optional<Bytes> signImage(Bytes image, const ImageSigningInputs& given, std::string& problem) {
     const auto parsed = parseMachOImage(image, image.size());
     if (!parsed) {
         problem = "the Mach-O file is malformed";
         return std::nullopt;
+    }
+    ImageSigningInputs inputs = given;
+    if (!inputs.infoPlist) {
+        inputs.infoPlist = embeddedInfoPlist(image, *parsed);
     }
     const std::uint64_t codeLimit = signatureOffsetFor(*parsed);
     const std::size_t reserved = reservedSize(inputs, codeLimit);

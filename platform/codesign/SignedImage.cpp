@@ -25,7 +25,15 @@ std::optional<MachOImage> readMachOImage(const BinaryFile& file, const Slice& sl
     const auto header = file.read(slice.offset, std::min<std::uint64_t>(slice.size, 32));
     const auto extent = header ? machOCommandsExtent(*header) : std::nullopt;
     const auto commands = extent && *extent <= slice.size ? file.read(slice.offset, *extent) : std::nullopt;
-    return commands ? parseMachOImage(*commands, slice.size) : std::nullopt;
+    auto image = commands ? parseMachOImage(*commands, slice.size) : std::nullopt;
+    // A universal header is not sealed by any signature: it must at least
+    // describe the slice it points at.
+    constexpr std::uint32_t subtypeWithoutCapabilities = 0x00ffffff;
+    if (image && (image->cpuType != slice.cpuType ||
+                  (image->cpuSubtype & subtypeWithoutCapabilities) != (slice.cpuSubtype & subtypeWithoutCapabilities))) {
+        return std::nullopt;
+    }
+    return image;
 }
 
 ImageReading readSignedImage(const BinaryFile& file, const Slice& slice) {
