@@ -9,12 +9,22 @@ namespace ns::codesign {
 
 namespace {
 
+// Fetched once: digests set up from an explicitly fetched algorithm skip the
+// provider lookup that each use of EVP_sha256() and friends would cost, which
+// matters when every 4 KiB page is its own digest.
+const EVP_MD* fetched(const char* name) {
+    return EVP_MD_fetch(nullptr, name, nullptr);
+}
+
 const EVP_MD* algorithmFor(HashType type) {
+    static const EVP_MD* const sha1 = fetched("SHA1");
+    static const EVP_MD* const sha256 = fetched("SHA256");
+    static const EVP_MD* const sha384 = fetched("SHA384");
     switch (type) {
-    case HashType::Sha1: return EVP_sha1();
+    case HashType::Sha1: return sha1;
     case HashType::Sha256:
-    case HashType::Sha256Truncated: return EVP_sha256();
-    case HashType::Sha384: return EVP_sha384();
+    case HashType::Sha256Truncated: return sha256;
+    case HashType::Sha384: return sha384;
     case HashType::None: break;
     }
     return nullptr;
@@ -59,7 +69,7 @@ Hasher::Hasher(HashType type) : state_(std::make_unique<State>()) {
     state_->algorithm = algorithmFor(type);
     state_->context = EVP_MD_CTX_new();
     if (state_->algorithm == nullptr || state_->context == nullptr ||
-        EVP_DigestInit_ex(state_->context, state_->algorithm, nullptr) != 1) {
+        EVP_DigestInit_ex2(state_->context, state_->algorithm, nullptr) != 1) {
         EVP_MD_CTX_free(state_->context);
         throw std::runtime_error("digest algorithm unavailable");
     }
@@ -84,7 +94,7 @@ void Hasher::finishInto(std::uint8_t* out) {
     EVP_DigestFinal_ex(state_->context, full, &length);
     const std::size_t kept = digestLength(state_->type);
     std::copy(full, full + kept, out);
-    EVP_DigestInit_ex(state_->context, state_->algorithm, nullptr);
+    EVP_DigestInit_ex2(state_->context, state_->algorithm, nullptr);
 }
 
 Bytes Hasher::finish() {

@@ -1,6 +1,8 @@
 // Parallel page hashing.
 #include "platform/codesign/PageHasher.hpp"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <thread>
@@ -10,7 +12,8 @@ namespace ns::codesign {
 
 namespace {
 
-constexpr std::uint64_t chunkBytes = 1u << 20;
+// Small enough that a chunk read is still in the cache when it is hashed.
+constexpr std::uint64_t chunkBytes = 64u << 10;
 // Below this much code, starting threads costs more than it saves.
 constexpr std::uint64_t parallelThreshold = 4u << 20;
 constexpr unsigned maximumThreads = 8;
@@ -43,23 +46,31 @@ private:
         const std::uint64_t start = firstPage * layout_.pageSize;
         const std::uint64_t end = std::min(lastPage * layout_.pageSize, layout_.codeLimit);
         const std::size_t digestSize = digestLength(layout_.hashType);
-        std::uint64_t page = firstPage;
-        std::uint64_t pageEnd = std::min(start + layout_.pageSize, end);
-        // Read the chunk through the buffer, closing each page's digest at its end.
+        if (end - start <= buffer.size()) {
+            // The usual case: the whole chunk in one read, then each page from the buffer.
+            const std::span<std::uint8_t> wholeChunk(buffer.data(), static_cast<std::size_t>(end - start));
+            if (!source_(layout_.imageOffset + start, wholeChunk)) {
+                return false;
+            }
+            for (std::uint64_t page = firstPage; page < lastPage; ++page) {
+                const std::uint64_t pageStart = page * layout_.pageSize - start;
+                const std::uint64_t pageEnd = std::min((page + 1) * layout_.pageSize, end) - start;
+                hasher.update(ByteView(wholeChunk).subspan(pageStart, pageEnd - pageStart));
+                hasher.finishInto(digests_.data() + page * digestSize);
+            }
+            return true;
+        }
+        // A page larger than the buffer (a chunk is then that one page): stream it through.
         for (std::uint64_t at = start; at < end;) {
-            const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), pageEnd - at));
+            const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), end - at));
             const std::span<std::uint8_t> piece(buffer.data(), length);
             if (!source_(layout_.imageOffset + at, piece)) {
                 return false;
             }
             hasher.update(piece);
             at += length;
-            if (at == pageEnd) {
-                hasher.finishInto(digests_.data() + page * digestSize);
-                ++page;
-                pageEnd = std::min(at + layout_.pageSize, end);
-            }
         }
+        hasher.finishInto(digests_.data() + firstPage * digestSize);
         return true;
     }
 
@@ -71,6 +82,17 @@ private:
     std::atomic<std::uint64_t> next_{0};
     std::atomic<bool> failed_{false};
 };
+
+// The processors this process may run on (fewer than the machine has under
+// taskset or a container's CPU set); more threads than that only thrash.
+unsigned usableProcessors() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        return static_cast<unsigned>(std::max(1, CPU_COUNT(&allowed)));
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
 
 }  // namespace
 
@@ -113,7 +135,7 @@ std::optional<Bytes> hashPages(const PageSource& source, const PageLayout& layou
         return digests;
     }
     PageJob job(source, layout, digests);
-    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned hardware = usableProcessors();
     const auto threads = layout.codeLimit < parallelThreshold
                              ? 1u
                              : static_cast<unsigned>(std::min<std::uint64_t>({hardware, maximumThreads, job.chunkCount()}));
