@@ -35,11 +35,11 @@ std::optional<std::string> stringValue(plist_t node) {
     if (node == nullptr || plist_get_node_type(node) != PLIST_STRING) {
         return std::nullopt;
     }
-    char* text = nullptr;
-    plist_get_string_val(node, &text);
-    std::string value = text ? text : "";
-    std::free(text);
-    return value;
+    // The pointer form keeps NUL bytes inside the string; the copying form
+    // asserts there are none, and outside input can hold them.
+    std::uint64_t length = 0;
+    const char* text = plist_get_string_ptr(node, &length);
+    return text ? std::string(text, static_cast<std::size_t>(length)) : std::string();
 }
 
 std::optional<bool> boolValue(plist_t node) {
@@ -55,12 +55,9 @@ std::optional<Bytes> dataValue(plist_t node) {
     if (node == nullptr || plist_get_node_type(node) != PLIST_DATA) {
         return std::nullopt;
     }
-    char* bytes = nullptr;
     std::uint64_t length = 0;
-    plist_get_data_val(node, &bytes, &length);
-    Bytes value(reinterpret_cast<std::uint8_t*>(bytes), reinterpret_cast<std::uint8_t*>(bytes) + length);
-    std::free(bytes);
-    return value;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(plist_get_data_ptr(node, &length));
+    return bytes ? Bytes(bytes, bytes + length) : Bytes();
 }
 
 void forEachEntry(plist_t dictionary, const std::function<void(const std::string&, plist_t)>& visit) {

@@ -103,3 +103,14 @@ TEST(ResourceSeal, PrefersTheNewerSeal) {
         "<plist><dict><key>files2</key><dict><key>x</key><string>?</string></dict><key>rules2</key><dict/></dict></plist>")));
     EXPECT_FALSE(readResourceSeal(viewOf("not a property list")));
 }
+
+TEST(ResourceSeal, StringsWithNulBytesAreReadNotTrusted) {
+    // libplist keeps raw NUL bytes in XML strings; reading them must not abort.
+    const std::string nul(1, '\0');
+    const std::string seal = "<plist><dict><key>files2</key><dict><key>Resources/link</key><dict><key>symlink</key>"
+                             "<string>a" + nul + "b</string></dict></dict>"
+                             "<key>rules2</key><dict><key>^.*</key><true/></dict></dict></plist>";
+    const auto read = readResourceSeal(viewOf(seal));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->resources.at("Resources/link").linkTarget, "a" + nul + "b");
+}
