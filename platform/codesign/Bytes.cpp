@@ -24,11 +24,6 @@ std::optional<std::uint8_t> ByteReader::u8(std::uint64_t offset) const {
     return bytes_[offset];
 }
 
-std::optional<std::uint16_t> ByteReader::u16(std::uint64_t offset) const {
-    const auto value = integer(offset, 2);
-    return value ? std::optional<std::uint16_t>(static_cast<std::uint16_t>(*value)) : std::nullopt;
-}
-
 std::optional<std::uint32_t> ByteReader::u32(std::uint64_t offset) const {
     const auto value = integer(offset, 4);
     return value ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(*value)) : std::nullopt;

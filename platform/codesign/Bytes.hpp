@@ -34,10 +34,8 @@ public:
     explicit ByteReader(ByteView bytes, bool bigEndian = true) : bytes_(bytes), bigEndian_(bigEndian) {}
 
     std::size_t size() const { return bytes_.size(); }
-    ByteView bytes() const { return bytes_; }
 
     std::optional<std::uint8_t> u8(std::uint64_t offset) const;
-    std::optional<std::uint16_t> u16(std::uint64_t offset) const;
     std::optional<std::uint32_t> u32(std::uint64_t offset) const;
     std::optional<std::uint64_t> u64(std::uint64_t offset) const;
     // A field 64 bits wide when wide is set, else 32 bits.

@@ -96,10 +96,6 @@ Bytes Certificate::sha256Fingerprint() const {
     return fingerprint(get(), EVP_sha256());
 }
 
-bool Certificate::isSelfIssued() const {
-    return X509_NAME_cmp(X509_get_subject_name(get()), X509_get_issuer_name(get())) == 0;
-}
-
 std::vector<std::string> Certificate::subjectValues(std::string_view attribute) const {
     return nameValues(X509_get_subject_name(get()), attribute);
 }
@@ -130,11 +126,6 @@ bool Certificate::hasPolicy(std::string_view dottedIdentifier) const {
     }
     CERTIFICATEPOLICIES_free(policies);
     return found;
-}
-
-bool Certificate::isValidAt(std::time_t time) const {
-    std::time_t moment = time;
-    return X509_cmp_time(X509_get0_notBefore(get()), &moment) < 0 && X509_cmp_time(X509_get0_notAfter(get()), &moment) > 0;
 }
 
 }  // namespace ns::codesign

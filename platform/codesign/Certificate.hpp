@@ -1,9 +1,8 @@
-// One X.509 certificate from a signature, and the facts about it that trust
-// evaluation and code requirements ask for: fingerprints, subject and issuer
-// fields, extensions and policies, validity.
+// One X.509 certificate from a signature, and the facts about it that code
+// requirements ask for: fingerprints, subject and issuer fields, extensions
+// and policies.
 #pragma once
 
-#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,7 +24,6 @@ public:
     Bytes der() const;
     Bytes sha1Fingerprint() const;
     Bytes sha256Fingerprint() const;
-    bool isSelfIssued() const;
 
     // The values of a name attribute ("CN", "O", "OU", "C", "L", "ST",
     // "STREET", "UID", "E") of the subject or the issuer; empty for names not
@@ -36,7 +34,6 @@ public:
     // dottedIdentifier is like "1.2.840.113635.100.6.1.13".
     bool hasExtension(std::string_view dottedIdentifier) const;
     bool hasPolicy(std::string_view dottedIdentifier) const;
-    bool isValidAt(std::time_t time) const;
 
 private:
     struct Release {

@@ -1,6 +1,8 @@
 // Identifying nested signed code.
 #include "platform/codesign/NestedCode.hpp"
 
+#include <filesystem>
+
 #include "platform/codesign/BundleLayout.hpp"
 #include "platform/codesign/Requirement.hpp"
 #include "platform/codesign/SignedImage.hpp"
@@ -38,6 +40,12 @@ std::string designatedRequirementText(const SignedImage& image) {
 }
 
 }  // namespace
+
+bool isNestedBundle(const std::string& path) {
+    const auto name = std::filesystem::path(path).filename().string();
+    const auto dot = name.rfind('.');
+    return dot != std::string::npos && dot > 0 && dot + 1 < name.size() && locateBundle(path).has_value();
+}
 
 std::optional<std::string> mainExecutableOf(const std::string& path) {
     if (!isDirectory(path)) {

@@ -12,6 +12,12 @@
 
 namespace ns::codesign {
 
+// Whether the folder at path is a bundle of its own inside another: its name
+// has a bundle's extension (Kit.framework, Helper.app, ...) and it has a
+// bundle's layout. A plain folder such as Resources never is, even when it
+// holds an Info.plist.
+bool isNestedBundle(const std::string& path);
+
 // The main executable of code at path: the file itself, or a bundle's executable.
 std::optional<std::string> mainExecutableOf(const std::string& path);
 

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <climits>
 
-#include "platform/codesign/BundleLayout.hpp"
 #include "platform/codesign/FileDigest.hpp"
 #include "platform/codesign/FolderWalk.hpp"
+#include "platform/codesign/NestedCode.hpp"
 
 namespace ns::codesign {
 
@@ -37,7 +37,7 @@ public:
                 check(entry, sealed->second);
                 return false;
             }
-            if (rule != nullptr && rule->nested && !rule->omit && locateBundle(entry.path)) {
+            if (rule != nullptr && rule->nested && !rule->omit && isNestedBundle(entry.path)) {
                 report(ResourceIssue::Kind::Added, entry.relativePath);  // nested code the seal does not know
                 return false;
             }

@@ -1,7 +1,6 @@
 // Building CodeResources from a bundle's files.
 #include "platform/codesign/ResourceSealer.hpp"
 
-#include "platform/codesign/BundleLayout.hpp"
 #include "platform/codesign/FileDigest.hpp"
 #include "platform/codesign/FolderWalk.hpp"
 #include "platform/codesign/NestedCode.hpp"
@@ -23,7 +22,7 @@ public:
         }
         const ResourceRule* rule = rules_.match(entry.relativePath);
         if (entry.kind == EntryKind::Folder) {
-            if (rule != nullptr && rule->nested && !rule->omit && locateBundle(entry.path)) {
+            if (rule != nullptr && rule->nested && !rule->omit && isNestedBundle(entry.path)) {
                 sealNested(entry);
                 return false;
             }

@@ -45,7 +45,6 @@ ImageReading readSignedImage(const BinaryFile& file, const Slice& slice) {
     }
     if (!image->codeSignature) {
         reading.problem = ImageProblem::NotSigned;
-        reading.unsignedImage = std::make_unique<MachOImage>(std::move(*image));
         return reading;
     }
     auto signedImage = std::make_unique<SignedImage>();

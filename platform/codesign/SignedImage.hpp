@@ -40,7 +40,6 @@ enum class ImageProblem { None, Malformed, NotSigned, InvalidSignature };
 struct ImageReading {
     ImageProblem problem = ImageProblem::None;
     std::unique_ptr<SignedImage> signedImage;  // set when problem is None
-    std::unique_ptr<MachOImage> unsignedImage;  // set when problem is NotSigned
 };
 
 ImageReading readSignedImage(const BinaryFile& file, const Slice& slice);

@@ -171,6 +171,9 @@ private:
         return std::nullopt;
     }
 
+    // Nested code must be the very code sealed (one of its code directory
+    // hashes is the recorded one) and must itself verify. The requirement text
+    // the seal records beside the hash adds nothing the hash does not pin.
     bool nestedCodeMatches(const std::string& nestedPath, const SealedResource& sealed) const {
         const auto hashes = nestedCodeDirectoryHashes(nestedPath);
         if (std::find(hashes.begin(), hashes.end(), sealed.codeDirectoryHash) == hashes.end() ||

@@ -173,6 +173,50 @@ TEST(AdhocSigning, EveryChangeAfterSigningIsCaught) {
     }
 }
 
+TEST(AdhocSigning, NestedCodeIsSealedByItsCodeDirectoryHash) {
+    TemporaryFolder folder;
+    const std::string bundle = fixtures::makeBundle(folder);
+    // A framework in its versioned layout, and a helper tool, each signed first.
+    const std::string framework = bundle + "/Contents/Frameworks/Kit.framework";
+    fixtures::writeFile(framework + "/Versions/A/Resources/Info.plist", fixtures::infoPlist("Kit", "com.example.kit"));
+    fixtures::writeTinyExecutable(framework + "/Versions/A/Kit");
+    std::filesystem::create_symlink("A", framework + "/Versions/Current");
+    std::filesystem::create_symlink("Versions/Current/Kit", framework + "/Kit");
+    const std::string helper = bundle + "/Contents/MacOS/helper";
+    fixtures::writeTinyExecutable(helper);
+    const std::string plainHelper = bundle + "/Contents/MacOS/unsigned-helper";
+    fixtures::writeTinyExecutable(plainHelper);
+    ASSERT_TRUE(signCode(framework).succeeded);
+    ASSERT_TRUE(signCode(helper).succeeded);
+    ASSERT_TRUE(signCode(bundle).succeeded);
+    const std::string seal = fixtures::readText(bundle + "/Contents/_CodeSignature/CodeResources");
+    EXPECT_NE(seal.find("<key>Frameworks/Kit.framework</key>"), std::string::npos);
+    EXPECT_NE(seal.find("<key>cdhash</key>"), std::string::npos);
+    EXPECT_EQ(verifyCode(bundle).verdict, Verdict::Valid);
+
+    struct Case {
+        const char* name;
+        std::string changed;
+        std::string reported;
+    };
+    const Case cases[] = {
+        {"the framework's code", framework + "/Versions/A/Kit", "Frameworks/Kit.framework"},
+        {"the framework's Info.plist", framework + "/Versions/A/Resources/Info.plist", "Frameworks/Kit.framework"},
+        {"the signed helper", helper, "MacOS/helper"},
+        {"the unsigned helper, sealed by its digest", plainHelper, "MacOS/unsigned-helper"},
+    };
+    for (const auto& each : cases) {
+        const Bytes original = fixtures::readBytes(each.changed);
+        fixtures::changeByte(each.changed, 0x801 < static_cast<std::int64_t>(original.size()) ? 0x801 : 0);
+        const VerificationResult result = verifyCode(bundle);
+        EXPECT_EQ(result.verdict, Verdict::ResourcesInvalid) << each.name;
+        ASSERT_EQ(result.resourceIssues.size(), 1u) << each.name;
+        EXPECT_EQ(result.resourceIssues[0].relativePath, each.reported) << each.name;
+        fixtures::writeBytes(each.changed, original);
+    }
+    EXPECT_EQ(verifyCode(bundle).verdict, Verdict::Valid);
+}
+
 TEST(AdhocSigning, UnsignedAndPartlySignedCode) {
     TemporaryFolder folder;
     const std::string bare = folder / "bare";
