@@ -8,6 +8,9 @@
 
 #include "Fixtures.hpp"
 #include "platform/codesign/Display.hpp"
+#include "platform/codesign/FileDigest.hpp"
+#include "platform/codesign/ImageSigner.hpp"
+#include "platform/codesign/ResourceSeal.hpp"
 #include "platform/codesign/SignedImage.hpp"
 #include "platform/codesign/Signer.hpp"
 #include "platform/codesign/TinyMachO.hpp"
@@ -215,6 +218,55 @@ TEST(AdhocSigning, NestedCodeIsSealedByItsCodeDirectoryHash) {
         fixtures::writeBytes(each.changed, original);
     }
     EXPECT_EQ(verifyCode(bundle).verdict, Verdict::Valid);
+}
+
+TEST(AdhocSigning, OldSealsWithOnlyFilesAndRulesAreChecked) {
+    TemporaryFolder folder;
+    const std::string bundle = fixtures::makeBundle(folder);
+    fixtures::writeFile(bundle + "/Contents/MacOS/notes.txt", "outside the old rules");
+    // A seal of the oldest kind: SHA-1 digests of what "^Resources/" covers, nothing else.
+    const std::string readme = bundle + "/Contents/Resources/Readme.txt";
+    const std::string localized = bundle + "/Contents/Resources/en.lproj/Localizable.strings";
+    SealedResources files;
+    files["Resources/Readme.txt"].sha1 = *digestFile(readme, HashType::Sha1);
+    files["Resources/en.lproj/Localizable.strings"].sha1 = *digestFile(localized, HashType::Sha1);
+    files["Resources/en.lproj/Localizable.strings"].optional = true;
+    files["Resources/Latest.txt"].sha1 = *digestFile(readme, HashType::Sha1);  // the old seal hashed through links
+    Plist root(plist_new_dict());
+    plist_t legacy = plist_new_dict();
+    for (const auto& [path, resource] : files) {
+        plist_dict_set_item(legacy, path.c_str(),
+                            plist_new_data(reinterpret_cast<const char*>(resource.sha1.data()), resource.sha1.size()));
+    }
+    plist_dict_set_item(root.get(), "files", legacy);
+    plist_dict_set_item(root.get(), "rules", ResourceRules::legacyRules().toPlist().release());
+    const std::string seal = plistToXml(root.get());
+    fixtures::writeFile(bundle + "/Contents/_CodeSignature/CodeResources", seal);
+
+    ImageSigningInputs inputs;
+    inputs.identifier = "com.example.sample";
+    inputs.hashTypes = {HashType::Sha1};
+    inputs.infoPlist = fixtures::readBytes(bundle + "/Contents/Info.plist");
+    inputs.codeResources = Bytes(seal.begin(), seal.end());
+    inputs.requirements = emptyRequirementSet();
+    std::string problem;
+    const std::string executable = bundle + "/Contents/MacOS/Sample";
+    const auto signedImage = signImage(fixtures::readBytes(executable), inputs, problem);
+    ASSERT_TRUE(signedImage) << problem;
+    fixtures::writeBytes(executable, *signedImage);
+    std::filesystem::remove(bundle + "/Contents/Resources/Latest.txt");
+    std::filesystem::copy_file(readme, bundle + "/Contents/Resources/Latest.txt");
+    EXPECT_EQ(verifyCode(bundle).verdict, Verdict::Valid) << verifyCode(bundle).reason;
+
+    std::filesystem::remove(localized);  // optional in the old seal too
+    EXPECT_EQ(verifyCode(bundle).verdict, Verdict::Valid);
+    fixtures::writeFile(bundle + "/Contents/Resources/Added.txt", "x");
+    fixtures::changeByte(readme, 0);
+    const VerificationResult result = verifyCode(bundle);
+    EXPECT_EQ(result.verdict, Verdict::ResourcesInvalid);
+    ASSERT_EQ(result.resourceIssues.size(), 2u);
+    EXPECT_EQ(result.resourceIssues[0].relativePath, "Resources/Added.txt");
+    EXPECT_EQ(result.resourceIssues[1].relativePath, "Resources/Readme.txt");
 }
 
 TEST(AdhocSigning, UnsignedAndPartlySignedCode) {
