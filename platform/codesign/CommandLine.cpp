@@ -16,15 +16,15 @@ namespace ns::codesign {
 namespace {
 
 constexpr const char* usageText =
-    "Usage: codesign --verify [-v...] PATH...\n"
+    "Usage: codesign --verify [-v...] PATH...   (or: codesign -v[v...] PATH...)\n"
     "       codesign -d [-v] [--entitlements :-] PATH...\n"
     "       codesign --sign - [--entitlements FILE] [--identifier ID] [--force] [-o runtime] PATH...\n";
 
 constexpr const char* helpText =
     "Verifies, shows and signs the code signatures of Mach-O files and bundles.\n"
     "\n"
-    "  --verify, -V           check that each PATH's signature is valid on disk and that the code\n"
-    "                         satisfies its designated requirement\n"
+    "  --verify               check that each PATH's signature is valid on disk and that the code\n"
+    "                         satisfies its designated requirement (-v alone means --verify)\n"
     "  -d, --display          show each PATH's main executable (on standard error)\n"
     "  --entitlements :-      with -d: print the signed entitlements property list on standard output\n"
     "  --entitlements FILE    with --sign: sign with the entitlements in the property list FILE\n"
@@ -85,7 +85,7 @@ private:
 
     void option(const std::string& name, const std::optional<std::string>& attached, bool isLong) {
         const std::string shown = (isLong ? "--" : "-") + name;
-        if (name == "verify" || name == "V") {
+        if (name == "verify") {
             setMode(CommandMode::Verify);
         } else if (name == "display" || name == "d") {
             setMode(CommandMode::Display);
@@ -135,6 +135,12 @@ private:
     void checkComplete() {
         if (!line_.error.empty() || line_.mode == CommandMode::Help) {
             return;
+        }
+        // As with the original tool, -v alone asks for verification; only the
+        // ones after the first add verbosity.
+        if (line_.mode == CommandMode::None && line_.verbosity > 0) {
+            line_.mode = CommandMode::Verify;
+            --line_.verbosity;
         }
         if (line_.mode == CommandMode::None) {
             line_.error = "one of --verify, -d or --sign is needed";
@@ -228,6 +234,11 @@ int displayOne(const CommandLine& line, const std::string& path, std::ostream& o
         return exit_status::failure;
     }
     err << "Executable=" << shown.executable << "\n";
+    if (line.verbosity > 0) {
+        for (const auto& summaryLine : shown.summary) {
+            err << summaryLine << "\n";
+        }
+    }
     if (!writeEntitlements(line, shown, out, err)) {
         err << path << ": cannot write the entitlements to " << *line.entitlements << "\n";
         return exit_status::failure;

@@ -1,6 +1,9 @@
 // Reading what "codesign -d" shows.
 #include "platform/codesign/Display.hpp"
 
+#include <algorithm>
+#include <cstdio>
+
 #include "platform/codesign/CodeLocation.hpp"
 #include "platform/codesign/Entitlements.hpp"
 #include "platform/codesign/SignedImage.hpp"
@@ -52,6 +55,42 @@ void readEntitlements(const SignedImage& image, DisplayedCode& shown) {
     }
 }
 
+std::string flagNames(std::uint32_t flags) {
+    const std::pair<std::uint32_t, const char*> known[] = {
+        {directory::flagAdhoc, "adhoc"}, {directory::flagRuntime, "runtime"}, {directory::flagLinkerSigned, "linker-signed"}};
+    std::string names;
+    for (const auto& [flag, name] : known) {
+        if ((flags & flag) != 0) {
+            names += (names.empty() ? "" : ",") + std::string(name);
+        }
+    }
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%x", flags);
+    return std::string(hex) + (names.empty() ? "(none)" : "(" + names + ")");
+}
+
+std::vector<std::string> summaryOf(const SignedImage& image, const SliceTable& table, bool bundle) {
+    const CodeDirectory& directory = image.strongestDirectory();
+    std::string architectures;
+    for (const auto& slice : table.slices) {
+        architectures += (architectures.empty() ? "" : " ") + architectureName(slice.cpuType, slice.cpuSubtype);
+    }
+    char version[16];
+    std::snprintf(version, sizeof version, "%x", directory.version);
+    const auto wrapper = image.blob(slot::signature);
+    const std::size_t signatureSize = wrapper ? wrapper->size() - std::min(wrapper->size(), blob::headerSize) : 0;
+    return {
+        "Identifier=" + directory.identifier,
+        std::string("Format=") + (bundle ? "app bundle with " : "") +
+            (table.kind == BinaryKind::Universal ? "Mach-O universal (" : "Mach-O thin (") + architectures + ")",
+        std::string("CodeDirectory v=") + version + " size=" + std::to_string(directory.bytes.size()) +
+            " flags=" + flagNames(directory.flags) + " hashes=" + std::to_string(directory.codeSlotCount) + "+" +
+            std::to_string(directory.specialSlotCount) + " location=embedded",
+        signatureSize == 0 ? "Signature=adhoc" : "Signature size=" + std::to_string(signatureSize),
+        "TeamIdentifier=" + (directory.teamIdentifier.empty() ? std::string("not set") : directory.teamIdentifier),
+    };
+}
+
 }  // namespace
 
 DisplayedCode displayCode(const std::string& path) {
@@ -84,6 +123,7 @@ DisplayedCode displayCode(const std::string& path) {
     DisplayedCode shown;
     shown.executable = executable;
     readEntitlements(*reading.signedImage, shown);
+    shown.summary = summaryOf(*reading.signedImage, *table, location.bundle.has_value());
     return shown;
 }
 

@@ -48,12 +48,18 @@ TEST(CommandLine, ParsesTheThreeForms) {
 
     EXPECT_EQ(parseCommandLine({"--verbose=3", "--verify", "--", "-odd-name"}).paths, std::vector<std::string>{"-odd-name"});
     EXPECT_EQ(parseCommandLine({"--verbose=3", "--verify", "x"}).verbosity, 3);
+    // -v alone is the verify form; the ones after it say more.
+    const auto shortVerify = parseCommandLine({"-vv", "x"});
+    EXPECT_EQ(shortVerify.mode, CommandMode::Verify);
+    EXPECT_EQ(shortVerify.verbosity, 1);
+    EXPECT_EQ(parseCommandLine({"-dvv", "x"}).verbosity, 2);
 }
 
 TEST(CommandLine, AnythingElseIsAUsageError) {
     const std::vector<std::vector<std::string>> unusable = {
         {},
         {"x.app"},
+        {"-f", "x.app"},
         {"--verify"},
         {"--verify", "-d", "x.app"},
         {"--sign", "Developer ID Application: Someone", "x.app"},
@@ -127,6 +133,11 @@ TEST(CommandLine, DisplayPrintsTheExecutableThenTheEntitlements) {
     const ToolRun none = run({"-d", "--entitlements", ":-", tool});
     EXPECT_EQ(none.status, 0);
     EXPECT_TRUE(none.output.empty());  // signed without entitlements: nothing on standard output
+
+    const ToolRun summary = run({"-dv", tool});
+    EXPECT_EQ(summary.errors, "Executable=" + tool + "\nIdentifier=tool\nFormat=Mach-O thin (x86_64)\n"
+                              "CodeDirectory v=20400 size=221 flags=0x2(adhoc) hashes=2+2 location=embedded\n"
+                              "Signature=adhoc\nTeamIdentifier=not set\n");
 }
 
 TEST(CommandLine, SigningReportsRefusalsAndReplacements) {
