@@ -22,8 +22,31 @@ ResourceRules::ResourceRules(ResourceRules&&) noexcept = default;
 ResourceRules& ResourceRules::operator=(ResourceRules&&) noexcept = default;
 ResourceRules::~ResourceRules() = default;
 
+namespace {
+
+// Two features let a short pattern cost without bound: back-references make
+// glibc's matcher backtrack, and nested intervals ("(a{255}){255}") are
+// expanded when compiling. No resource rule needs either.
+bool hasCostlyFeature(const std::string& pattern) {
+    for (std::size_t at = 0; at < pattern.size(); ++at) {
+        if (pattern[at] == '{') {
+            return true;
+        }
+        if (pattern[at] == '\\' && at + 1 < pattern.size()) {
+            if (pattern[at + 1] >= '1' && pattern[at + 1] <= '9') {
+                return true;
+            }
+            ++at;  // an escaped character, whatever it is
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 bool ResourceRules::add(ResourceRule rule) {
-    if (rules_.size() >= rules::maximumRules || rule.pattern.size() > rules::maximumPatternLength) {
+    if (rules_.size() >= rules::maximumRules || rule.pattern.size() > rules::maximumPatternLength ||
+        hasCostlyFeature(rule.pattern)) {
         return false;
     }
     auto compiled = std::make_unique<Compiled>();

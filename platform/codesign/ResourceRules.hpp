@@ -1,7 +1,8 @@
 // Resource rules: regular expressions over a bundle's relative paths that
 // say, by weight, whether a file is sealed, optional, omitted or nested code.
 // The expressions are POSIX extended ones; patterns from a signature are
-// bounded in number and length before they are compiled.
+// bounded in number and length, and may not use back-references or
+// intervals, before they are compiled.
 #pragma once
 
 #include <memory>

@@ -62,6 +62,13 @@ TEST(ResourceRules, RefusesPatternsThatDoNotCompileOrAreTooMany) {
     }
     const Plist tooMany = parsePlist(viewOf(many + "</dict></plist>"));
     EXPECT_FALSE(ResourceRules::fromPlist(tooMany.get()));
+    // A back-reference could make matching take exponential time, nested intervals compiling.
+    const Plist backReference = parsePlist(viewOf("<plist><dict><key>^(a*)*\\1$</key><true/></dict></plist>"));
+    EXPECT_FALSE(ResourceRules::fromPlist(backReference.get()));
+    const Plist intervals = parsePlist(viewOf("<plist><dict><key>((a{255}){255}){255}</key><true/></dict></plist>"));
+    EXPECT_FALSE(ResourceRules::fromPlist(intervals.get()));
+    const Plist escapedDot = parsePlist(viewOf("<plist><dict><key>^a\\.1$</key><true/></dict></plist>"));
+    EXPECT_TRUE(ResourceRules::fromPlist(escapedDot.get()));
     const Plist switchedOff = parsePlist(viewOf("<plist><dict><key>^a</key><false/></dict></plist>"));
     const auto rules = ResourceRules::fromPlist(switchedOff.get());
     ASSERT_TRUE(rules);
