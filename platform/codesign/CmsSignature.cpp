@@ -20,6 +20,9 @@ namespace {
 constexpr const char* codeDirectoryHashesPlistOid = "1.2.840.113635.100.9.1";
 constexpr const char* codeDirectoryHashesOid = "1.2.840.113635.100.9.2";
 constexpr std::size_t maximumAttributePlistBytes = 1u << 20;
+// Real signatures carry three or four certificates; many more would only make
+// chain building search.
+constexpr std::size_t maximumCertificates = 32;
 
 struct OpenSslDeleter {
     void operator()(CMS_ContentInfo* cms) const { CMS_ContentInfo_free(cms); }
@@ -208,7 +211,8 @@ std::optional<std::time_t> verifiedTimestamp(CMS_SignerInfo* signer, const std::
     const auto stampedAt = timeOf(TS_TST_INFO_get_time(info.get()));
     auto pool = certificatesOf(token.get());
     pool.insert(pool.end(), outerPool.begin(), outerPool.end());
-    if (!stampedAt || !trustedChain(stamper->second, pool, policy, *stampedAt, failure)) {
+    if (!stampedAt || pool.size() > 2 * maximumCertificates ||
+        !trustedChain(stamper->second, pool, policy, *stampedAt, failure)) {
         return std::nullopt;
     }
     return stampedAt;
@@ -240,6 +244,10 @@ std::optional<CmsSignature> verifyCmsSignature(ByteView cms, ByteView signedCont
     }
     CmsSignature signature;
     const auto pool = certificatesOf(message.get());
+    if (pool.size() > maximumCertificates) {
+        failure = {TrustProblem::SignatureInvalid, "the signature carries too many certificates"};
+        return std::nullopt;
+    }
     signature.signingTime = signingTimeOf(signer->first);
     signature.timestamp = verifiedTimestamp(signer->first, pool, policy);
     signature.judgedAt = signature.timestamp.value_or(signature.signingTime.value_or(now));

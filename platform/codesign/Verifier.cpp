@@ -13,8 +13,12 @@ namespace ns::codesign {
 
 namespace {
 
+// What the designated requirement of a checked slice is judged on. The
+// slice's signature itself is let go once checked, so that a universal file
+// costs the memory of one signature at a time.
 struct CheckedImage {
-    std::unique_ptr<SignedImage> image;
+    std::string architecture;  // for universal files
+    std::optional<Bytes> requirements;
     ImageFacts facts;
 };
 
@@ -37,7 +41,7 @@ Verdict verdictFor(ImageProblem problem) {
 }
 
 bool designatedRequirementHolds(const CheckedImage& checked, plist_t bundleInfoPlist, std::string& reason) {
-    const auto requirements = checked.image->blob(slot::requirements);
+    const auto& requirements = checked.requirements;
     if (!requirements) {
         return true;  // the implicit requirement: this very code, as signed
     }
@@ -95,7 +99,7 @@ public:
         for (const auto& checked : images_) {
             std::string reason;
             if (!designatedRequirementHolds(checked, bundleInfoPlist(), reason)) {
-                return verdict(Verdict::RequirementNotSatisfied, reason, architectureOf(*checked.image));
+                return verdict(Verdict::RequirementNotSatisfied, reason, checked.architecture);
             }
         }
         return verdict(Verdict::Valid, "");
@@ -109,8 +113,6 @@ private:
     }
 
     plist_t bundleInfoPlist() const { return location_.bundle ? location_.bundle->infoPlist.get() : nullptr; }
-
-    std::string architectureOf(const SignedImage& image) const { return universal_ ? image.architecture() : ""; }
 
     std::optional<VerificationResult> checkImages(const BinaryFile& file) {
         const auto slices = readSlices(file);
@@ -140,7 +142,10 @@ private:
                 }
                 return failure;
             }
-            images_.push_back({std::move(reading.signedImage), std::move(check.facts)});
+            const auto requirements = reading.signedImage->blob(slot::requirements);
+            images_.push_back({architecture, requirements ? std::optional(Bytes(requirements->begin(), requirements->end()))
+                                                          : std::nullopt,
+                               std::move(check.facts)});
         }
         return std::nullopt;
     }
