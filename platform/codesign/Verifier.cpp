@@ -122,14 +122,14 @@ private:
         if (slices->kind == BinaryKind::NotMachO) {
             return verdict(Verdict::NotSigned, "not a Mach-O file");
         }
-        universal_ = slices->kind == BinaryKind::Universal;
+        const bool universal = slices->kind == BinaryKind::Universal;
         SealedSurroundings surroundings;
         surroundings.isBundle = location_.bundle.has_value();
         surroundings.infoPlist = location_.bundle ? &location_.bundle->infoPlistBytes : nullptr;
         surroundings.codeResources = codeResources_ ? &*codeResources_ : nullptr;
         for (const auto& slice : slices->slices) {
             auto reading = readSignedImage(file, slice);
-            const std::string architecture = universal_ ? architectureName(slice.cpuType, slice.cpuSubtype) : "";
+            const std::string architecture = universal ? architectureName(slice.cpuType, slice.cpuSubtype) : "";
             if (reading.problem != ImageProblem::None) {
                 return verdict(verdictFor(reading.problem), "the slice's signature cannot be read", architecture);
             }
@@ -194,7 +194,6 @@ private:
     const VerificationOptions& options_;
     CodeLocation location_;
     std::optional<Bytes> codeResources_;
-    bool universal_ = false;
     std::vector<CheckedImage> images_;
 };
 
