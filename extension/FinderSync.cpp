@@ -2,6 +2,7 @@
 #include "extension/FinderSync.hpp"
 
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 
 #include "Basalt/Basalt.hpp"
@@ -9,6 +10,7 @@
 #include "extension/CodesignProbe.hpp"
 #include "extension/VerdictKey.hpp"
 #include "platform/appkit/Image.hpp"
+#include "platform/codesign/ToolLocation.hpp"
 #include "platform/findersync/FinderSyncController.hpp"
 #include "platform/foundation/Data.hpp"
 #include "platform/foundation/Dictionary.hpp"
@@ -19,8 +21,8 @@
 #include "platform/foundation/String.hpp"
 #include "platform/foundation/URL.hpp"
 
-#ifndef PELLORAY_CODESIGN_TOOL
-#error "PELLORAY_CODESIGN_TOOL must name the code-signing program"
+#if !defined(PELLORAY_CODESIGN_TOOL) || !defined(PELLORAY_INSTALLED_CODESIGN_TOOL) || !defined(PELLORAY_BUILD_TREE)
+#error "the build must name the code-signing program (pelloray_use_codesign_tool)"
 #endif
 
 namespace {
@@ -75,7 +77,12 @@ void reportToolCannotStart(const ns::String& tool) {
 
 }  // namespace
 
-ns::Ref<ns::String> FinderSync::defaultCodesignTool() { return ns::String::withUTF8Lossy(PELLORAY_CODESIGN_TOOL); }
+ns::Ref<ns::String> FinderSync::defaultCodesignTool() {
+    std::error_code error;
+    const auto running = std::filesystem::read_symlink("/proc/self/exe", error).string();
+    return ns::String::withUTF8Lossy(ns::codesign::codesignToolFor(running, PELLORAY_BUILD_TREE, PELLORAY_CODESIGN_TOOL,
+                                                                   PELLORAY_INSTALLED_CODESIGN_TOOL));
+}
 
 FinderSync::FinderSync() : FinderSync(defaultCodesignTool()) {}
 

@@ -15,7 +15,8 @@ class URL;
 
 class FinderSync final : public fi::FinderSync {
 public:
-    // The code-signing tool the build was configured with.
+    // The code-signing tool the build was configured with: the build tree's
+    // while this program runs from the build tree, else the installed one.
     static ns::Ref<ns::String> defaultCodesignTool();
 
     FinderSync();
