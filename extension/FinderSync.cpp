@@ -19,6 +19,7 @@
 #include "platform/foundation/PropertyList.hpp"
 #include "platform/foundation/Set.hpp"
 #include "platform/foundation/String.hpp"
+#include "platform/foundation/Unicode.hpp"
 #include "platform/foundation/URL.hpp"
 
 #if !defined(PELLORAY_CODESIGN_TOOL) || !defined(PELLORAY_INSTALLED_CODESIGN_TOOL) || !defined(PELLORAY_BUILD_TREE)
@@ -41,10 +42,6 @@ void setBadge(std::u16string_view badge, const ns::Ref<ns::URL>& url) {
     fi::FinderSyncController::defaultController()->setBadgeIdentifier(text(badge), url);
 }
 
-bool contains(const ns::Ref<ns::String>& haystack, std::u16string_view needle) {
-    return haystack && haystack->containsString(needle);
-}
-
 // The first property list in the tool's output: from the first "<?xml" up to
 // the second one (or the end), which drops whatever came before it.
 ns::Ref<ns::Data> firstPropertyList(const ns::String& output) {
@@ -52,7 +49,7 @@ ns::Ref<ns::Data> firstPropertyList(const ns::String& output) {
     const auto start = units.find(kPlistStart);
     const auto next = units.find(kPlistStart, start + kPlistStart.size());
     const auto piece = units.substr(start, next == std::u16string_view::npos ? std::u16string_view::npos : next - start);
-    return ns::Data::withString(ns::String::withUnits(std::u16string(piece))->UTF8String());
+    return ns::Data::withString(ns::unicode::encodeUTF8(piece));
 }
 
 // True for a boolean true or a number other than zero.
@@ -138,7 +135,7 @@ void FinderSync::requestBadgeIdentifierForURL(const ns::Ref<ns::URL>& url) {
         record(kNotExamined);
         return;
     }
-    if (!contains(signing.text, kVerifiedPhrase)) {
+    if (!basalt::contains(signing.text, text(kVerifiedPhrase))) {
         setBadge(u"red", url);
         return;
     }
@@ -149,7 +146,7 @@ void FinderSync::requestBadgeIdentifierForURL(const ns::Ref<ns::URL>& url) {
         return;
     }
     record(kSigned);
-    if (!contains(entitlements.text, kPlistStart) || !isSandboxed(*entitlements.text)) {
+    if (!basalt::contains(entitlements.text, text(kPlistStart)) || !isSandboxed(*entitlements.text)) {
         setBadge(u"yellow", url);
         return;
     }
