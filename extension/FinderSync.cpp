@@ -7,7 +7,6 @@
 
 #include "Basalt/Basalt.hpp"
 #include "Basalt/Foundation+Halvern.hpp"
-#include "extension/CodesignProbe.hpp"
 #include "extension/VerdictKey.hpp"
 #include "platform/appkit/Image.hpp"
 #include "platform/codesign/ToolLocation.hpp"
@@ -101,12 +100,18 @@ void FinderSync::endObservingDirectoryAtURL(const ns::Ref<ns::URL>&) {}
 
 ns::Ref<ns::String> FinderSync::hashNameForApp(const ns::Ref<ns::URL>& app) const { return verdictKeyForApp(app); }
 
-ns::Ref<ns::String> FinderSync::signingOfApp(const ns::Ref<ns::URL>& app) const {
-    return runCodesignProbe(codesignTool_, {u"--verify", u"-v"}, app).text;
+ProbeResult FinderSync::probeSigning(const ns::Ref<ns::URL>& app) const {
+    return runCodesignProbe(codesignTool_, {u"--verify", u"-v"}, app);
 }
 
+ProbeResult FinderSync::probeEntitlements(const ns::Ref<ns::URL>& app) const {
+    return runCodesignProbe(codesignTool_, {u"-d", u"--entitlements", u":-"}, app);
+}
+
+ns::Ref<ns::String> FinderSync::signingOfApp(const ns::Ref<ns::URL>& app) const { return probeSigning(app).text; }
+
 ns::Ref<ns::String> FinderSync::entitlementsOfApp(const ns::Ref<ns::URL>& app) const {
-    return runCodesignProbe(codesignTool_, {u"-d", u"--entitlements", u":-"}, app).text;
+    return probeEntitlements(app).text;
 }
 
 void FinderSync::requestBadgeIdentifierForURL(const ns::Ref<ns::URL>& url) {
@@ -128,7 +133,7 @@ void FinderSync::requestBadgeIdentifierForURL(const ns::Ref<ns::URL>& url) {
     }
 
     record(kExamining);
-    const auto signing = runCodesignProbe(codesignTool_, {u"--verify", u"-v"}, url);
+    const auto signing = probeSigning(url);
     if (!signing.launched) {
         // No verdict about the bundle: it is examined again once the tool runs.
         reportToolCannotStart(*codesignTool_);
@@ -139,7 +144,7 @@ void FinderSync::requestBadgeIdentifierForURL(const ns::Ref<ns::URL>& url) {
         setBadge(u"red", url);
         return;
     }
-    const auto entitlements = runCodesignProbe(codesignTool_, {u"-d", u"--entitlements", u":-"}, url);
+    const auto entitlements = probeEntitlements(url);
     if (!entitlements.launched) {
         reportToolCannotStart(*codesignTool_);
         record(kNotExamined);

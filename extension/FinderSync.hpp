@@ -7,6 +7,7 @@
 
 #include <mutex>
 
+#include "extension/CodesignProbe.hpp"
 #include "platform/findersync/FinderSync.hpp"
 
 namespace ns {
@@ -41,6 +42,9 @@ public:
     std::string_view className() const override;
 
 private:
+    ProbeResult probeSigning(const ns::Ref<ns::URL>& app) const;
+    ProbeResult probeEntitlements(const ns::Ref<ns::URL>& app) const;
+
     ns::Ref<ns::String> codesignTool_;
     mutable std::mutex folderMutex_;
     ns::Ref<ns::URL> myFolderURL_;
