@@ -4,4 +4,5 @@
 
 #include "Basalt/Basalt/Constructors.hpp"
 #include "Basalt/Basalt/Library.hpp"
+#include "Basalt/Basalt/Log.hpp"
 #include "Basalt/Basalt/PredicateConstructor.hpp"

@@ -1,11 +1,75 @@
-# PELLORAY_CODESIGN_TOOL is the code-signing program the extension runs.
-# Where the system has one at /usr/bin/codesign it is the default; elsewhere
-# the default is the stand-in this project builds.
+# The code-signing program the extension runs, and helpers for building
+# bundles signed by this project's stand-in.
+#
+# PELLORAY_CODESIGN_TOOL is the program for the build tree and
+# PELLORAY_INSTALLED_CODESIGN_TOOL the one for an installed copy. Where the
+# system has /usr/bin/codesign both default to it; elsewhere they default to
+# the stand-in this project builds: build/bin/codesign in the build tree, and
+# <prefix>/bin/codesign once installed.
+include(GNUInstallDirs)
+
 set(PELLORAY_CODESIGN_STANDIN "${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/codesign")
+set(PELLORAY_CODESIGN_STANDIN_INSTALLED "${CMAKE_INSTALL_FULL_BINDIR}/codesign")
 if(EXISTS "/usr/bin/codesign")
   set(_pelloray_codesign_default "/usr/bin/codesign")
+  set(_pelloray_installed_codesign_default "/usr/bin/codesign")
 else()
   set(_pelloray_codesign_default "${PELLORAY_CODESIGN_STANDIN}")
+  set(_pelloray_installed_codesign_default "${PELLORAY_CODESIGN_STANDIN_INSTALLED}")
 endif()
 set(PELLORAY_CODESIGN_TOOL "${_pelloray_codesign_default}" CACHE FILEPATH
-    "Program the extension runs to verify signatures and read entitlements")
+    "Program the extension runs to verify signatures and read entitlements, in the build tree")
+set(PELLORAY_INSTALLED_CODESIGN_TOOL "${_pelloray_installed_codesign_default}" CACHE FILEPATH
+    "Program an installed extension runs to verify signatures and read entitlements")
+
+# pelloray_use_codesign_tool(<target>)
+# Gives <target> the compile definitions PELLORAY_CODESIGN_TOOL,
+# PELLORAY_INSTALLED_CODESIGN_TOOL and PELLORAY_BUILD_TREE (for
+# ns::codesign::codesignToolFor in platform/codesign/ToolLocation.hpp), and
+# makes it depend on the stand-in when that is the tool.
+function(pelloray_use_codesign_tool target)
+  target_compile_definitions(${target} PRIVATE
+    PELLORAY_CODESIGN_TOOL="${PELLORAY_CODESIGN_TOOL}"
+    PELLORAY_INSTALLED_CODESIGN_TOOL="${PELLORAY_INSTALLED_CODESIGN_TOOL}"
+    PELLORAY_BUILD_TREE="${CMAKE_BINARY_DIR}")
+  if(PELLORAY_CODESIGN_TOOL STREQUAL PELLORAY_CODESIGN_STANDIN)
+    add_dependencies(${target} codesign)
+  endif()
+endfunction()
+
+# pelloray_code_bundle(<stamp-variable> PATH <folder/Name.app>
+#                      [IDENTIFIER <id>] [ENTITLEMENTS <plist>] [UNSIGNED] [TAMPERED])
+# Adds a build step that makes an application bundle at PATH: an Info.plist,
+# a universal (x86_64 + arm64) executable written by make-macho, and a
+# Resources/Readme.txt; then signs it ad hoc with the stand-in (with the
+# entitlements file when given) unless UNSIGNED; TAMPERED changes one byte of
+# the sealed Readme.txt after signing. <stamp-variable> receives the step's
+# output file, for a custom target to depend on.
+function(pelloray_code_bundle stamp_variable)
+  cmake_parse_arguments(BUNDLE "UNSIGNED;TAMPERED" "PATH;IDENTIFIER;ENTITLEMENTS" "" ${ARGN})
+  if(NOT BUNDLE_PATH)
+    message(FATAL_ERROR "pelloray_code_bundle needs PATH")
+  endif()
+  get_filename_component(name "${BUNDLE_PATH}" NAME_WE)
+  if(NOT BUNDLE_IDENTIFIER)
+    set(BUNDLE_IDENTIFIER "com.example.${name}")
+  endif()
+  set(script "${PROJECT_SOURCE_DIR}/platform/codesign/cmake/MakeCodeBundle.cmake")
+  string(MAKE_C_IDENTIFIER "${BUNDLE_PATH}" stamp_name)
+  set(stamp "${CMAKE_CURRENT_BINARY_DIR}/${stamp_name}.stamp")
+  set(depends make-macho codesign "${script}")
+  if(BUNDLE_ENTITLEMENTS)
+    list(APPEND depends "${BUNDLE_ENTITLEMENTS}")
+  endif()
+  add_custom_command(OUTPUT "${stamp}"
+    COMMAND "${CMAKE_COMMAND}"
+      "-DBUNDLE=${BUNDLE_PATH}" "-DNAME=${name}" "-DIDENTIFIER=${BUNDLE_IDENTIFIER}"
+      "-DENTITLEMENTS=${BUNDLE_ENTITLEMENTS}" "-DUNSIGNED=${BUNDLE_UNSIGNED}" "-DTAMPERED=${BUNDLE_TAMPERED}"
+      "-DMAKE_MACHO=$<TARGET_FILE:make-macho>" "-DCODESIGN=$<TARGET_FILE:codesign>"
+      -P "${script}"
+    COMMAND "${CMAKE_COMMAND}" -E touch "${stamp}"
+    DEPENDS ${depends}
+    COMMENT "Making bundle ${BUNDLE_PATH}"
+    VERBATIM)
+  set(${stamp_variable} "${stamp}" PARENT_SCOPE)
+endfunction()

@@ -2,13 +2,14 @@
 #include "extension/FinderSync.hpp"
 
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 
 #include "Basalt/Basalt.hpp"
 #include "Basalt/Foundation+Halvern.hpp"
-#include "extension/CodesignProbe.hpp"
 #include "extension/VerdictKey.hpp"
 #include "platform/appkit/Image.hpp"
+#include "platform/codesign/ToolLocation.hpp"
 #include "platform/findersync/FinderSyncController.hpp"
 #include "platform/foundation/Data.hpp"
 #include "platform/foundation/Dictionary.hpp"
@@ -17,10 +18,11 @@
 #include "platform/foundation/PropertyList.hpp"
 #include "platform/foundation/Set.hpp"
 #include "platform/foundation/String.hpp"
+#include "platform/foundation/Unicode.hpp"
 #include "platform/foundation/URL.hpp"
 
-#ifndef PELLORAY_CODESIGN_TOOL
-#error "PELLORAY_CODESIGN_TOOL must name the code-signing program"
+#if !defined(PELLORAY_CODESIGN_TOOL) || !defined(PELLORAY_INSTALLED_CODESIGN_TOOL) || !defined(PELLORAY_BUILD_TREE)
+#error "the build must name the code-signing program (pelloray_use_codesign_tool)"
 #endif
 
 namespace {
@@ -39,10 +41,6 @@ void setBadge(std::u16string_view badge, const ns::Ref<ns::URL>& url) {
     fi::FinderSyncController::defaultController()->setBadgeIdentifier(text(badge), url);
 }
 
-bool contains(const ns::Ref<ns::String>& haystack, std::u16string_view needle) {
-    return haystack && haystack->containsString(needle);
-}
-
 // The first property list in the tool's output: from the first "<?xml" up to
 // the second one (or the end), which drops whatever came before it.
 ns::Ref<ns::Data> firstPropertyList(const ns::String& output) {
@@ -50,7 +48,7 @@ ns::Ref<ns::Data> firstPropertyList(const ns::String& output) {
     const auto start = units.find(kPlistStart);
     const auto next = units.find(kPlistStart, start + kPlistStart.size());
     const auto piece = units.substr(start, next == std::u16string_view::npos ? std::u16string_view::npos : next - start);
-    return ns::Data::withString(ns::String::withUnits(std::u16string(piece))->UTF8String());
+    return ns::Data::withString(ns::unicode::encodeUTF8(piece));
 }
 
 // True for a boolean true or a number other than zero.
@@ -75,7 +73,12 @@ void reportToolCannotStart(const ns::String& tool) {
 
 }  // namespace
 
-ns::Ref<ns::String> FinderSync::defaultCodesignTool() { return ns::String::withUTF8Lossy(PELLORAY_CODESIGN_TOOL); }
+ns::Ref<ns::String> FinderSync::defaultCodesignTool() {
+    std::error_code error;
+    const auto running = std::filesystem::read_symlink("/proc/self/exe", error).string();
+    return ns::String::withUTF8Lossy(ns::codesign::codesignToolFor(running, PELLORAY_BUILD_TREE, PELLORAY_CODESIGN_TOOL,
+                                                                   PELLORAY_INSTALLED_CODESIGN_TOOL));
+}
 
 FinderSync::FinderSync() : FinderSync(defaultCodesignTool()) {}
 
@@ -97,12 +100,18 @@ void FinderSync::endObservingDirectoryAtURL(const ns::Ref<ns::URL>&) {}
 
 ns::Ref<ns::String> FinderSync::hashNameForApp(const ns::Ref<ns::URL>& app) const { return verdictKeyForApp(app); }
 
-ns::Ref<ns::String> FinderSync::signingOfApp(const ns::Ref<ns::URL>& app) const {
-    return runCodesignProbe(codesignTool_, {u"--verify", u"-v"}, app).text;
+ProbeResult FinderSync::probeSigning(const ns::Ref<ns::URL>& app) const {
+    return runCodesignProbe(codesignTool_, {u"--verify", u"-v"}, app);
 }
 
+ProbeResult FinderSync::probeEntitlements(const ns::Ref<ns::URL>& app) const {
+    return runCodesignProbe(codesignTool_, {u"-d", u"--entitlements", u":-"}, app);
+}
+
+ns::Ref<ns::String> FinderSync::signingOfApp(const ns::Ref<ns::URL>& app) const { return probeSigning(app).text; }
+
 ns::Ref<ns::String> FinderSync::entitlementsOfApp(const ns::Ref<ns::URL>& app) const {
-    return runCodesignProbe(codesignTool_, {u"-d", u"--entitlements", u":-"}, app).text;
+    return probeEntitlements(app).text;
 }
 
 void FinderSync::requestBadgeIdentifierForURL(const ns::Ref<ns::URL>& url) {
@@ -124,25 +133,25 @@ void FinderSync::requestBadgeIdentifierForURL(const ns::Ref<ns::URL>& url) {
     }
 
     record(kExamining);
-    const auto signing = runCodesignProbe(codesignTool_, {u"--verify", u"-v"}, url);
+    const auto signing = probeSigning(url);
     if (!signing.launched) {
         // No verdict about the bundle: it is examined again once the tool runs.
         reportToolCannotStart(*codesignTool_);
         record(kNotExamined);
         return;
     }
-    if (!contains(signing.text, kVerifiedPhrase)) {
+    if (!basalt::contains(signing.text, text(kVerifiedPhrase))) {
         setBadge(u"red", url);
         return;
     }
-    const auto entitlements = runCodesignProbe(codesignTool_, {u"-d", u"--entitlements", u":-"}, url);
+    const auto entitlements = probeEntitlements(url);
     if (!entitlements.launched) {
         reportToolCannotStart(*codesignTool_);
         record(kNotExamined);
         return;
     }
     record(kSigned);
-    if (!contains(entitlements.text, kPlistStart) || !isSandboxed(*entitlements.text)) {
+    if (!basalt::contains(entitlements.text, text(kPlistStart)) || !isSandboxed(*entitlements.text)) {
         setBadge(u"yellow", url);
         return;
     }

@@ -7,6 +7,7 @@
 
 #include <mutex>
 
+#include "extension/CodesignProbe.hpp"
 #include "platform/findersync/FinderSync.hpp"
 
 namespace ns {
@@ -15,7 +16,8 @@ class URL;
 
 class FinderSync final : public fi::FinderSync {
 public:
-    // The code-signing tool the build was configured with.
+    // The code-signing tool the build was configured with: the build tree's
+    // while this program runs from the build tree, else the installed one.
     static ns::Ref<ns::String> defaultCodesignTool();
 
     FinderSync();
@@ -40,6 +42,9 @@ public:
     std::string_view className() const override;
 
 private:
+    ProbeResult probeSigning(const ns::Ref<ns::URL>& app) const;
+    ProbeResult probeEntitlements(const ns::Ref<ns::URL>& app) const;
+
     ns::Ref<ns::String> codesignTool_;
     mutable std::mutex folderMutex_;
     ns::Ref<ns::URL> myFolderURL_;

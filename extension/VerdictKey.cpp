@@ -2,7 +2,7 @@
 #include "extension/VerdictKey.hpp"
 
 #include "Basalt/Basalt.hpp"
-#include "platform/foundation/CommonDigest.hpp"
+#include "Basalt/Foundation+Halvern.hpp"
 #include "platform/foundation/Data.hpp"
 #include "platform/foundation/Dictionary.hpp"
 #include "platform/foundation/FileManager.hpp"
@@ -11,19 +11,6 @@
 #include "platform/foundation/URL.hpp"
 
 namespace {
-
-ns::Ref<ns::String> sha1Hex(const ns::Data& data) {
-    unsigned char digest[CC_SHA1_DIGEST_LENGTH];
-    CC_SHA1(data.bytes(), data.length(), digest);
-    static constexpr char16_t kDigits[] = u"0123456789abcdef";
-    std::u16string hex;
-    hex.reserve(2 * CC_SHA1_DIGEST_LENGTH);
-    for (const unsigned char byte : digest) {
-        hex.push_back(kDigits[byte >> 4]);
-        hex.push_back(kDigits[byte & 0xF]);
-    }
-    return ns::String::withUnits(std::move(hex));
-}
 
 // A name that would reach outside Contents/MacOS, or cut the path short,
 // names no executable of this bundle.
@@ -51,5 +38,5 @@ ns::Ref<ns::String> verdictKeyForApp(const ns::Ref<ns::URL>& app) {
     const auto executablePath =
         path->stringByAppendingPathComponent(u"Contents/MacOS")->stringByAppendingPathComponent(executable->view());
     const std::uint64_t size = ns::FileManager::defaultManager()->sizeOfItemAtPath(executablePath);
-    return basalt::makeString("%@%@%llu", path, sha1Hex(*info), size);
+    return basalt::makeString("%@%@%llu", path, basalt::SHA1(info), size);
 }

@@ -1,9 +1,10 @@
 // Descriptions of lists, dictionaries and sets in the old-style
 // property-list syntax the platform prints them in.
-#include "platform/foundation/CollectionDescription.hpp"
 
 #include "platform/foundation/Array.hpp"
+#include "platform/foundation/CollectionDescription.hpp"
 #include "platform/foundation/Dictionary.hpp"
+#include "platform/foundation/QuotedText.hpp"
 #include "platform/foundation/Set.hpp"
 #include "platform/foundation/String.hpp"
 
@@ -19,20 +20,6 @@ bool needsQuotes(std::u16string_view text) {
         if (!plain) return true;
     }
     return false;
-}
-
-void appendQuoted(std::u16string& out, std::u16string_view text) {
-    out.push_back(u'"');
-    for (const char16_t c : text) {
-        switch (c) {
-            case u'"': out.append(u"\\\""); break;
-            case u'\\': out.append(u"\\\\"); break;
-            case u'\n': out.append(u"\\n"); break;
-            case u'\t': out.append(u"\\t"); break;
-            default: out.push_back(c);
-        }
-    }
-    out.push_back(u'"');
 }
 
 void indent(std::u16string& out, int depth) { out.append(static_cast<std::size_t>(depth) * 4, u' '); }
@@ -59,7 +46,7 @@ void appendList(std::u16string& out, const Members& members, int depth, std::u16
 void appendNestedDescription(std::u16string& out, const Object& object, int depth) {
     if (const auto* text = dynamic_cast<const String*>(&object)) {
         if (needsQuotes(text->view()))
-            appendQuoted(out, text->view());
+            appendQuotedText(out, text->view());
         else
             out.append(text->view());
     } else if (const auto* list = dynamic_cast<const Array*>(&object)) {

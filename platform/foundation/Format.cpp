@@ -1,7 +1,7 @@
 // The formatting engine behind formatString: it walks the format once,
 // appends literal runs whole, checks the argument each conversion consumes and
 // appends the converted text. Numbers go through snprintf with a C
-// specification rebuilt here, so the C library only ever sees the argument
+// placeholder rebuilt here, so the C library only ever sees the argument
 // type it expects; texts are padded and cut as UTF-16 units directly.
 #include "platform/foundation/Format.hpp"
 
@@ -150,7 +150,7 @@ unsigned long long asUnsigned(std::uint64_t bits, Length length) {
     return bits;
 }
 
-struct Specification {
+struct Placeholder {
     std::optional<std::size_t> position;  // 1-based, from "%2$d"
     bool leftAlign = false;               // '-'
     bool showSign = false;                // '+'
@@ -170,11 +170,11 @@ struct Specification {
     }
 };
 
-// The C specification that prints spec's value passed as cLength ("ll" for
+// The C placeholder that prints spec's value passed as cLength ("ll" for
 // integers, "" for doubles): flags, width and precision already resolved.
-class CSpecification {
+class CPlaceholder {
 public:
-    CSpecification(const Specification& spec, std::string_view cLength) {
+    CPlaceholder(const Placeholder& spec, std::string_view cLength) {
         put('%');
         if (spec.leftAlign) put('-');
         if (spec.showSign) put('+');
@@ -231,7 +231,7 @@ public:
 
     std::size_t size() const { return arguments_.size(); }
 
-    // Every specification, and every '*' in one, names an argument or none
+    // Every placeholder, and every '*' in one, names an argument or none
     // does; the first one decides.
     void checkPositionStyle(bool positional) {
         if (mode_ == Mode::Undecided) startMode(positional);
@@ -295,8 +295,8 @@ private:
     // Parsing, at position_, just past a '%'.
 
     char16_t peek() const {
-        const bool specificationIsComplete = position_ < format_.size();
-        NS_ASSERT(specificationIsComplete, kFunction, kSourceGroup);
+        const bool placeholderIsComplete = position_ < format_.size();
+        NS_ASSERT(placeholderIsComplete, kFunction, kSourceGroup);
         return format_[position_];
     }
 
@@ -327,7 +327,7 @@ private:
         return static_cast<std::size_t>(position);
     }
 
-    void parseFlags(Specification& spec) {
+    void parseFlags(Placeholder& spec) {
         for (;;) {
             switch (peek()) {
                 case u'-': spec.leftAlign = true; break;
@@ -348,7 +348,7 @@ private:
         return static_cast<int>(argument.integerBits());
     }
 
-    void parseWidth(Specification& spec) {
+    void parseWidth(Placeholder& spec) {
         if (!skip(u'*')) {
             spec.width = parseNumber();
             return;
@@ -359,7 +359,7 @@ private:
         spec.width = width == std::numeric_limits<int>::min() ? std::numeric_limits<int>::max() : std::abs(width);
     }
 
-    void parsePrecision(Specification& spec) {
+    void parsePrecision(Placeholder& spec) {
         if (!skip(u'.')) return;
         // A negative precision counts as none.
         spec.precision = skip(u'*') ? std::max(starArgument(), -1) : parseNumber();
@@ -376,8 +376,8 @@ private:
         return Length::None;
     }
 
-    Specification parseSpecification() {
-        Specification spec;
+    Placeholder parsePlaceholder() {
+        Placeholder spec;
         spec.position = parsePosition();
         arguments_.checkPositionStyle(spec.position.has_value());
         parseFlags(spec);
@@ -397,7 +397,7 @@ private:
             out_.push_back(u'%');
             return;
         }
-        const Specification spec = parseSpecification();
+        const Placeholder spec = parsePlaceholder();
         const FormatArgument& argument = arguments_.take(spec.position);
         switch (spec.type) {
             case ConversionType::Object: appendObject(spec, argument); break;
@@ -408,7 +408,7 @@ private:
             case ConversionType::CString: appendCString(spec, argument); break;
             case ConversionType::Pointer: appendPointer(spec, argument); break;
             case ConversionType::Floating: appendFloating(spec, argument); break;
-            case ConversionType::Unknown: break;  // refused by parseSpecification
+            case ConversionType::Unknown: break;  // refused by parsePlaceholder
         }
     }
 
@@ -416,7 +416,7 @@ private:
 
     // Pads what was appended since start to the width, with spaces: the '0'
     // flag means nothing for texts.
-    void pad(const Specification& spec, std::size_t start) {
+    void pad(const Placeholder& spec, std::size_t start) {
         const std::size_t written = out_.size() - start;
         const auto width = static_cast<std::size_t>(spec.width);
         if (width <= written) return;
@@ -426,20 +426,20 @@ private:
             out_.insert(start, width - written, u' ');
     }
 
-    void appendText(const Specification& spec, std::u16string_view text) {
+    void appendText(const Placeholder& spec, std::u16string_view text) {
         if (spec.precision >= 0) text = text.substr(0, static_cast<std::size_t>(spec.precision));
         const std::size_t start = out_.size();
         out_.append(text);
         pad(spec, start);
     }
 
-    void appendObject(const Specification& spec, const FormatArgument& argument) {
+    void appendObject(const Placeholder& spec, const FormatArgument& argument) {
         NS_ASSERT(argument.kind() == Kind::Object, kFunction, kSourceGroup);
         const Ref<String> description = argument.object() ? argument.object()->description() : nullptr;
         appendText(spec, description ? description->view() : kNull);
     }
 
-    void appendCString(const Specification& spec, const FormatArgument& argument) {
+    void appendCString(const Placeholder& spec, const FormatArgument& argument) {
         NS_ASSERT(argument.kind() == Kind::CString, kFunction, kSourceGroup);
         const char* text = argument.text();
         if (!text) {
@@ -454,25 +454,25 @@ private:
         pad(spec, start);
     }
 
-    void appendCharacter(const Specification& spec, char16_t unit) {
+    void appendCharacter(const Placeholder& spec, char16_t unit) {
         const std::size_t start = out_.size();
         out_.push_back(unit);
         pad(spec, start);
     }
 
     // A byte is UTF-8 text on its own only when it is ASCII.
-    void appendByte(const Specification& spec, const FormatArgument& argument) {
+    void appendByte(const Placeholder& spec, const FormatArgument& argument) {
         NS_ASSERT(isInteger(argument), kFunction, kSourceGroup);
         const auto byte = static_cast<unsigned char>(argument.integerBits());
         appendCharacter(spec, byte < 0x80 ? char16_t{byte} : u'\uFFFD');
     }
 
-    void appendUnit(const Specification& spec, const FormatArgument& argument) {
+    void appendUnit(const Placeholder& spec, const FormatArgument& argument) {
         NS_ASSERT(isInteger(argument), kFunction, kSourceGroup);
         appendCharacter(spec, static_cast<char16_t>(argument.integerBits()));
     }
 
-    void appendPointer(const Specification& spec, const FormatArgument& argument) {
+    void appendPointer(const Placeholder& spec, const FormatArgument& argument) {
         NS_ASSERT(isAddress(argument), kFunction, kSourceGroup);
         char buffer[2 + 2 * sizeof(std::uintptr_t)] = {'0', 'x'};
         const auto address = reinterpret_cast<std::uintptr_t>(addressOf(argument));
@@ -482,7 +482,7 @@ private:
         pad(spec, start);
     }
 
-    void appendSigned(const Specification& spec, const FormatArgument& argument) {
+    void appendSigned(const Placeholder& spec, const FormatArgument& argument) {
         NS_ASSERT(isInteger(argument), kFunction, kSourceGroup);
         const long long value = asSigned(argument.integerBits(), spec.length);
         if (spec.isPlainOrZeroPadded())
@@ -491,7 +491,7 @@ private:
             appendPrinted(spec, "ll", value);
     }
 
-    void appendUnsigned(const Specification& spec, const FormatArgument& argument) {
+    void appendUnsigned(const Placeholder& spec, const FormatArgument& argument) {
         NS_ASSERT(isInteger(argument), kFunction, kSourceGroup);
         const unsigned long long value = asUnsigned(argument.integerBits(), spec.length);
         if (spec.isPlainOrZeroPadded() && spec.conversion == u'u')
@@ -502,7 +502,7 @@ private:
             appendPrinted(spec, "ll", value);
     }
 
-    void appendFloating(const Specification& spec, const FormatArgument& argument) {
+    void appendFloating(const Placeholder& spec, const FormatArgument& argument) {
         NS_ASSERT(argument.kind() == Kind::Double, kFunction, kSourceGroup);
         const CLocaleScope cLocale;
         appendPrinted(spec, "", argument.doubleValue());
@@ -526,8 +526,8 @@ private:
     }
 
     template <class Value>
-    void appendPrinted(const Specification& spec, std::string_view cLength, Value value) {
-        const CSpecification cSpec(spec, cLength);
+    void appendPrinted(const Placeholder& spec, std::string_view cLength, Value value) {
+        const CPlaceholder cSpec(spec, cLength);
         char buffer[128];
         const int printed = std::snprintf(buffer, sizeof buffer, cSpec.text(), value);
         NS_ASSERT(printed >= 0, kFunction, kSourceGroup);

@@ -24,7 +24,7 @@
 //   does.
 // - A length modifier C does not define for the conversion ("%ls", "%hf",
 //   "%Ld"), an unknown conversion, anything between the two signs of "%%"
-//   and a format that ends inside a specification are programming errors too.
+//   and a format that ends inside a placeholder are programming errors too.
 #pragma once
 
 #include <concepts>

@@ -9,28 +9,13 @@
 #include "platform/foundation/Number.hpp"
 #include "platform/foundation/PredicateTokens.hpp"
 #include "platform/foundation/PredicateTree.hpp"
+#include "platform/foundation/QuotedText.hpp"
 #include "platform/foundation/Set.hpp"
 #include "platform/foundation/String.hpp"
 
 namespace ns::predicate {
 
 namespace {
-
-void appendQuoted(std::u16string& out, std::u16string_view text) {
-    out.push_back(u'"');
-    for (const char16_t c : text) {
-        switch (c) {
-            case u'"': out.append(u"\\\""); break;
-            case u'\\': out.append(u"\\\\"); break;
-            case u'\n': out.append(u"\\n"); break;
-            case u'\r': out.append(u"\\r"); break;
-            case u'\t': out.append(u"\\t"); break;
-            case u'\0': out.append(u"\\0"); break;
-            default: out.push_back(c);
-        }
-    }
-    out.push_back(u'"');
-}
 
 // "{a, b}", each member printed by appendMember.
 template <class Members, class AppendMember>
@@ -49,7 +34,7 @@ void appendConstant(std::u16string& out, const Ref<Object>& value) {
     if (!value || isKind<Null>(value)) {
         out.append(u"nil");
     } else if (const auto text = cast<String>(value)) {
-        appendQuoted(out, text->view());
+        detail::appendQuotedText(out, text->view());
     } else if (const auto date = cast<Date>(value)) {
         out.append(u"CAST(");
         out.append(Number::numberWithDouble(date->timeIntervalSinceReferenceDate())->description()->view());

@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <syslog.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -15,6 +14,7 @@
 #include "platform/foundation/Error.hpp"
 #include "platform/foundation/PropertyList.hpp"
 #include "platform/foundation/String.hpp"
+#include "platform/foundation/SystemLog.hpp"
 
 namespace ns::defaultsfile {
 
@@ -24,7 +24,7 @@ namespace {
 constexpr int kSetAsideAttempts = 1000;
 
 void report(const std::string& message) {
-    ::syslog(LOG_USER | LOG_WARNING, "%s", message.c_str());
+    os_log_with_type(OS_LOG_TYPE_DEFAULT, message.c_str());
     std::fprintf(stderr, "%s\n", message.c_str());
 }
 

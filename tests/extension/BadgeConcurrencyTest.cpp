@@ -8,13 +8,8 @@
 #include "Basalt/Foundation+Halvern.hpp"
 #include "extension/BadgeFixture.hpp"
 #include "extension/VerdictKey.hpp"
-#include "platform/foundation/Array.hpp"
-#include "platform/foundation/Data.hpp"
-#include "platform/foundation/Dictionary.hpp"
-#include "platform/foundation/FileHandle.hpp"
-#include "platform/foundation/Pipe.hpp"
+#include "support/ChildTest.hpp"
 #include "platform/foundation/String.hpp"
-#include "platform/foundation/Task.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 
 namespace {
@@ -65,25 +60,11 @@ TEST_F(BadgeConcurrency, RecordsSurviveARestart) {
     ASSERT_EQ(recordOf(bundle), 3);
     ns::UserDefaults::resetStandardUserDefaults();  // saves, as a normal exit would
 
-    auto child = ns::Task::task();
-    child->setLaunchPath(ns::String::withUTF8Lossy(std::filesystem::read_symlink("/proc/self/exe").string()));
-    child->setArguments(ns::Array::withObjects({ns::String::withUTF8Lossy(
-        "--gtest_filter=BadgeConcurrency.ChildProcessReadsTheRecord")}));
-    setenv("PELLORAY_RESTART_HOME", home_.path().c_str(), 1);
-    setenv("PELLORAY_RESTART_BUNDLE", bundle.c_str(), 1);
-    setenv("PELLORAY_RESTART_TOOL", toolPath().c_str(), 1);
-    auto output = ns::Pipe::pipe();
-    child->setStandardOutput(output);
-    child->setStandardError(output);
-    child->launch();
-    const auto printed = output->fileHandleForReading()->readDataToEndOfFile();
-    child->waitUntilExit();
-    unsetenv("PELLORAY_RESTART_HOME");
-    unsetenv("PELLORAY_RESTART_BUNDLE");
-    unsetenv("PELLORAY_RESTART_TOOL");
-
-    EXPECT_EQ(child->terminationStatus(), 0) << printed->view();
-    EXPECT_NE(printed->view().find("[  PASSED  ] 1 test"), std::string_view::npos) << printed->view();
+    const int status = testing_support::runTestInChild(
+        "BadgeConcurrency.ChildProcessReadsTheRecord",
+        {"PELLORAY_RESTART_HOME=" + home_.path().string(), "PELLORAY_RESTART_BUNDLE=" + bundle.string(),
+         "PELLORAY_RESTART_TOOL=" + toolPath().string()});
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(toolRuns(), 2) << "the child ran the tool again";
 }
 

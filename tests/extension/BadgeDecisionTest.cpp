@@ -27,6 +27,8 @@ struct DecisionCase {
     int runs;
 };
 
+void PrintTo(const DecisionCase& c, std::ostream* out) { *out << c.name; }
+
 class BadgeDecisionCases : public BadgeFixture, public ::testing::WithParamInterface<DecisionCase> {};
 
 TEST_P(BadgeDecisionCases, BadgeAndRecordFollowTheToolsOutput) {
@@ -75,6 +77,8 @@ struct RecordCase {
     std::int64_t record;
     const char* badge;
 };
+
+void PrintTo(const RecordCase& c, std::ostream* out) { *out << "record " << c.record; }
 
 class CachedVerdicts : public BadgeFixture, public ::testing::WithParamInterface<RecordCase> {};
 

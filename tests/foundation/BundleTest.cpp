@@ -3,10 +3,7 @@
 // runs from inside X.app/Contents/MacOS.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -22,8 +19,8 @@
 #include "platform/foundation/PropertyList.hpp"
 #include "platform/foundation/String.hpp"
 #include "platform/foundation/URL.hpp"
+#include "support/ChildTest.hpp"
 
-extern char** environ;
 
 using namespace ns;
 
@@ -62,27 +59,6 @@ Ref<Dictionary> info(Ref<Object> executable, std::u16string_view identifier = u"
     entries->setObject(String::withUnits(std::u16string(identifier)), u"CFBundleIdentifier");
     if (executable) entries->setObject(executable, u"CFBundleExecutable");
     return entries;
-}
-
-int runChild(const std::string& program, const std::string& filter, const std::string& variable) {
-    std::vector<std::string> arguments{program, "--gtest_filter=" + filter};
-    std::vector<std::string> environment{variable};
-    for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
-    std::vector<char*> argv, envp;
-    for (auto& argument : arguments) argv.push_back(argument.data());
-    for (auto& entry : environment) envp.push_back(entry.data());
-    argv.push_back(nullptr);
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t quiet;  // the child's test report would mix into ours
-    ::posix_spawn_file_actions_init(&quiet);
-    ::posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t child = 0;
-    const int spawned = ::posix_spawn(&child, program.c_str(), &quiet, nullptr, argv.data(), envp.data());
-    ::posix_spawn_file_actions_destroy(&quiet);
-    if (spawned != 0) return -1;
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace
@@ -179,7 +155,7 @@ TEST_F(Bundles, MainBundleIsTheApplicationAroundTheExecutable) {
     std::filesystem::copy_file(std::filesystem::canonical("/proc/self/exe"), executable);
     std::filesystem::permissions(executable, std::filesystem::perms::owner_all);
     const auto report = path("report");
-    ASSERT_EQ(runChild(executable, "BundleChild.ReportsItsMainBundle", std::string(kReportVariable) + "=" + report), 0);
+    ASSERT_EQ(testing_support::runTestInChild("BundleChild.ReportsItsMainBundle", {std::string(kReportVariable) + "=" + report}, executable), 0);
     std::ifstream in(report);
     std::string bundlePath, identifier;
     std::getline(in, bundlePath);

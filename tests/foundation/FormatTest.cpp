@@ -81,7 +81,7 @@ TEST_F(FormatTest, FlagsWidthsAndPrecisions) {
     });
 }
 
-// The C library's own text for the same specification and the value passed
+// The C library's own text for the same placeholder and the value passed
 // as the C argument type the length modifier expects.
 std::string printedByC(const std::string& spec, std::int64_t value) {
     char buffer[64];
@@ -257,14 +257,14 @@ TEST_F(FormatTest, ProgrammingErrorsStopTheProcess) {
         {"%@ %2$@", {text, text}, "positionsEverywhereOrNowhere"},
         {"%1$*d", {text, 1}, "positionsEverywhereOrNowhere"},
         {"%0$@", {text}, "position > 0"},
-        // Malformed specifications.
+        // Malformed placeholders.
         {"%k", {}, "spec.type != ConversionType::Unknown"},
         {"%5%", {}, "spec.type != ConversionType::Unknown"},
         {"%ls", {"c"}, "lengthModifierFits(spec.length, spec.type)"},
         {"%hf", {1.0}, "lengthModifierFits(spec.length, spec.type)"},
         {"%Ld", {1}, "lengthModifierFits(spec.length, spec.type)"},
-        {"50%", {}, "specificationIsComplete"},
-        {"%-5l", {1}, "specificationIsComplete"},
+        {"50%", {}, "placeholderIsComplete"},
+        {"%-5l", {1}, "placeholderIsComplete"},
         {"%99999999999d", {1}, "value <= kLargestNumber"},
         // Format texts.
         {"bad \xC3 UTF-8", {}, "formatIsWellFormedUTF8"},

@@ -4,10 +4,7 @@
 // points at a fresh folder in every test.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -31,8 +28,8 @@
 #include "platform/foundation/String.hpp"
 #include "platform/foundation/URL.hpp"
 #include "platform/foundation/UserDefaults.hpp"
+#include "support/ChildTest.hpp"
 
-extern char** environ;
 
 using namespace ns;
 
@@ -83,28 +80,6 @@ std::string contentsOf(const std::string& path) {
 Ref<Object> storedPropertyList(const std::string& path) {
     return PropertyListSerialization::propertyListWithData(Data::dataWithContentsOfFile(String::withUTF8(path)),
                                                            PropertyListMutability::Immutable, nullptr, nullptr);
-}
-
-int runChild(const std::string& filter, const std::string& variable) {
-    const auto program = std::filesystem::canonical("/proc/self/exe").string();
-    std::vector<std::string> arguments{program, "--gtest_filter=" + filter};
-    std::vector<std::string> environment{variable};
-    for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
-    std::vector<char*> argv, envp;
-    for (auto& argument : arguments) argv.push_back(argument.data());
-    for (auto& entry : environment) envp.push_back(entry.data());
-    argv.push_back(nullptr);
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t quiet;  // the child's test report would mix into ours
-    ::posix_spawn_file_actions_init(&quiet);
-    ::posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t child = 0;
-    const int spawned = ::posix_spawn(&child, program.c_str(), &quiet, nullptr, argv.data(), envp.data());
-    ::posix_spawn_file_actions_destroy(&quiet);
-    if (spawned != 0) return -1;
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::size_t occurrences(const std::string& text, const std::string& part) {
@@ -404,7 +379,7 @@ TEST_F(Defaults, ValuesSurviveAProcessRestart) {
 
     // The child reads what this process saved, writes values of its own
     // and ends normally without synchronizing.
-    ASSERT_EQ(runChild("DefaultsChild.ReadsAndWritesAcrossARestart", std::string(kChildVariable) + "=1"), 0);
+    ASSERT_EQ(testing_support::runTestInChild("DefaultsChild.ReadsAndWritesAcrossARestart", {std::string(kChildVariable) + "=1"}), 0);
     const auto reloaded = UserDefaults::standardUserDefaults();
     EXPECT_EQ(reloaded->integerForKey(u"from parent"), 3);
     EXPECT_EQ(reloaded->integerForKey(u"negative"), -5);

@@ -1,0 +1,90 @@
+// Rewriting the load commands a signature depends on.
+#include "platform/codesign/MachOEditor.hpp"
+
+namespace ns::codesign {
+
+namespace {
+
+constexpr std::uint64_t linkeditAlignment = 0x4000;  // the larger of the page sizes in use
+
+class ImageWriter {
+public:
+    ImageWriter(Bytes& image, bool bigEndian) : image_(image), bigEndian_(bigEndian) {}
+
+    void u32(std::size_t offset, std::uint32_t value) { put(offset, value, 4); }
+    void u64(std::size_t offset, std::uint64_t value) { put(offset, value, 8); }
+
+private:
+    void put(std::size_t offset, std::uint64_t value, unsigned width) {
+        for (unsigned index = 0; index < width; ++index) {
+            const unsigned shift = bigEndian_ ? 8 * (width - 1 - index) : 8 * index;
+            image_.at(offset + index) = static_cast<std::uint8_t>(value >> shift);
+        }
+    }
+
+    Bytes& image_;
+    bool bigEndian_;
+};
+
+std::uint64_t roundUp(std::uint64_t value, std::uint64_t alignment) {
+    return (value + alignment - 1) / alignment * alignment;
+}
+
+void growLinkedit(ImageWriter& writer, const MachOImage& parsed, const Segment& linkedit, std::uint64_t newEnd) {
+    const std::uint64_t fileSize = newEnd - linkedit.fileOffset;
+    const std::uint64_t vmSize = std::max(linkedit.vmSize, roundUp(fileSize, linkeditAlignment));
+    if (parsed.is64) {
+        writer.u64(linkedit.commandOffset + 32, vmSize);
+        writer.u64(linkedit.commandOffset + 48, fileSize);
+    } else {
+        writer.u32(linkedit.commandOffset + 28, static_cast<std::uint32_t>(vmSize));
+        writer.u32(linkedit.commandOffset + 36, static_cast<std::uint32_t>(fileSize));
+    }
+}
+
+}  // namespace
+
+std::uint64_t signatureOffsetFor(const MachOImage& image) {
+    if (image.codeSignature) {
+        return image.codeSignature->dataOffset;
+    }
+    return roundUp(image.imageSize, 16);
+}
+
+bool prepareForSignature(Bytes& image, const MachOImage& parsed, std::uint64_t signatureOffset,
+                         std::uint32_t signatureSize, std::string& problem) {
+    const Segment* linkedit = parsed.segment("__LINKEDIT");
+    if (linkedit == nullptr || linkedit->fileOffset > signatureOffset) {
+        problem = "the file has no __LINKEDIT segment to hold a signature";
+        return false;
+    }
+    const std::uint64_t newEnd = signatureOffset + signatureSize;
+    if (newEnd > UINT32_MAX || (!parsed.is64 && newEnd - linkedit->fileOffset > UINT32_MAX)) {
+        problem = "the file is too large to sign";
+        return false;
+    }
+    std::size_t commandOffset = 0;
+    if (parsed.codeSignature) {
+        commandOffset = parsed.codeSignature->commandOffset;
+    } else {
+        commandOffset = parsed.headerSize + parsed.commandsSize;
+        if (commandOffset + macho::linkeditDataCommandSize > parsed.firstContentOffset()) {
+            problem = "there is no room after the load commands for the signature command";
+            return false;
+        }
+    }
+    ImageWriter writer(image, parsed.bigEndian);
+    if (!parsed.codeSignature) {
+        writer.u32(16, parsed.commandCount + 1);
+        writer.u32(20, static_cast<std::uint32_t>(parsed.commandsSize + macho::linkeditDataCommandSize));
+        writer.u32(commandOffset, macho::commandCodeSignature);
+        writer.u32(commandOffset + 4, macho::linkeditDataCommandSize);
+    }
+    writer.u32(commandOffset + 8, static_cast<std::uint32_t>(signatureOffset));
+    writer.u32(commandOffset + 12, signatureSize);
+    growLinkedit(writer, parsed, *linkedit, newEnd);
+    image.resize(static_cast<std::size_t>(signatureOffset), 0);
+    return true;
+}
+
+}  // namespace ns::codesign

@@ -1,0 +1,16 @@
+// Making a bundle's resource seal when signing: every file the rules seal,
+// with SHA-1 and SHA-256 digests, symbolic links as links, and signed nested
+// code by its code directory hash.
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+
+namespace ns::codesign {
+
+// The CodeResources text for the files under contentFolder; nothing when the
+// folder cannot be walked or a file cannot be read.
+std::optional<std::string> sealResources(const std::string& contentFolder, const std::set<std::string>& excluded);
+
+}  // namespace ns::codesign

@@ -1,0 +1,125 @@
+// Resource rules: the heaviest matching rule decides, and rules from a seal
+// are bounded before they are compiled.
+#include <gtest/gtest.h>
+
+#include "platform/codesign/Plist.hpp"
+#include "platform/codesign/ResourceRules.hpp"
+#include "platform/codesign/ResourceSeal.hpp"
+
+using namespace ns::codesign;
+
+TEST(ResourceRules, TheHeaviestMatchingRuleDecides) {
+    const ResourceRules rules = ResourceRules::standardRules();
+    struct Case {
+        const char* path;
+        bool sealed;
+        bool optional;
+        bool nested;
+    };
+    const Case cases[] = {
+        {"Resources/Readme.txt", true, false, false},
+        {"Resources/en.lproj/Localizable.strings", true, true, false},
+        {"Resources/Base.lproj/Main.nib", true, false, false},
+        {"Resources/en.lproj/locversion.plist", false, false, false},
+        {"Resources/.DS_Store", false, false, false},
+        {"Info.plist", false, false, false},
+        {"PkgInfo", false, false, false},
+        {"MacOS/helper", true, false, true},
+        {"Frameworks/Kit.framework", true, false, true},
+        {"Library/LoginItems/Agent.app", true, false, true},
+        {"embedded.provisionprofile", true, false, false},
+        {"Shared/notes.txt", true, false, false},
+    };
+    for (const auto& each : cases) {
+        const ResourceRule* rule = rules.match(each.path);
+        ASSERT_NE(rule, nullptr) << each.path;
+        EXPECT_EQ(!rule->omit, each.sealed) << each.path;
+        EXPECT_EQ(rule->optional, each.optional) << each.path;
+        EXPECT_EQ(rule->nested, each.nested) << each.path;
+    }
+    const ResourceRules legacy = ResourceRules::legacyRules();
+    EXPECT_EQ(legacy.match("MacOS/helper"), nullptr);  // outside the old seal altogether
+    EXPECT_NE(legacy.match("Resources/Readme.txt"), nullptr);
+}
+
+TEST(ResourceRules, ReadFromASealAndWrittenBack) {
+    const Plist written = ResourceRules::standardRules().toPlist();
+    const auto read = ResourceRules::fromPlist(written.get());
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read->match("Resources/en.lproj/x")->optional);
+    EXPECT_EQ(plistToXml(read->toPlist().get()), plistToXml(written.get()));
+}
+
+TEST(ResourceRules, RefusesPatternsThatDoNotCompileOrAreTooMany) {
+    const Plist broken = parsePlist(viewOf("<plist><dict><key>^(unclosed</key><true/></dict></plist>"));
+    EXPECT_FALSE(ResourceRules::fromPlist(broken.get()));
+    const Plist longPattern =
+        parsePlist(viewOf("<plist><dict><key>" + std::string(5000, 'a') + "</key><true/></dict></plist>"));
+    EXPECT_FALSE(ResourceRules::fromPlist(longPattern.get()));
+    std::string many = "<plist><dict>";
+    for (int index = 0; index < 300; ++index) {
+        many += "<key>^r" + std::to_string(index) + "$</key><true/>";
+    }
+    const Plist tooMany = parsePlist(viewOf(many + "</dict></plist>"));
+    EXPECT_FALSE(ResourceRules::fromPlist(tooMany.get()));
+    // A back-reference could make matching take exponential time, nested intervals compiling.
+    const Plist backReference = parsePlist(viewOf("<plist><dict><key>^(a*)*\\1$</key><true/></dict></plist>"));
+    EXPECT_FALSE(ResourceRules::fromPlist(backReference.get()));
+    const Plist intervals = parsePlist(viewOf("<plist><dict><key>((a{255}){255}){255}</key><true/></dict></plist>"));
+    EXPECT_FALSE(ResourceRules::fromPlist(intervals.get()));
+    const Plist escapedDot = parsePlist(viewOf("<plist><dict><key>^a\\.1$</key><true/></dict></plist>"));
+    EXPECT_TRUE(ResourceRules::fromPlist(escapedDot.get()));
+    const Plist switchedOff = parsePlist(viewOf("<plist><dict><key>^a</key><false/></dict></plist>"));
+    const auto rules = ResourceRules::fromPlist(switchedOff.get());
+    ASSERT_TRUE(rules);
+    EXPECT_EQ(rules->match("a"), nullptr);
+}
+
+TEST(ResourceSeal, PrefersTheNewerSeal) {
+    const std::string both =
+        "<plist><dict>"
+        "<key>files</key><dict><key>Resources/a</key><data>AAAAAAAAAAAAAAAAAAAAAAAAAAA=</data></dict>"
+        "<key>files2</key><dict>"
+        "<key>Resources/a</key><dict><key>hash2</key><data>AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=</data></dict>"
+        "<key>Resources/link</key><dict><key>symlink</key><string>a</string></dict>"
+        "<key>Frameworks/K.framework</key><dict><key>cdhash</key><data>AAAAAAAAAAAAAAAAAAAAAAAAAAA=</data>"
+        "<key>requirement</key><string>cdhash H\"00\"</string></dict>"
+        "</dict>"
+        "<key>rules</key><dict><key>^Resources/</key><true/></dict>"
+        "<key>rules2</key><dict><key>^.*</key><true/></dict>"
+        "</dict></plist>";
+    const auto seal = readResourceSeal(viewOf(both));
+    ASSERT_TRUE(seal);
+    EXPECT_FALSE(seal->legacy);
+    ASSERT_EQ(seal->resources.size(), 3u);
+    EXPECT_EQ(seal->resources.at("Resources/a").sha256.size(), 32u);
+    EXPECT_EQ(seal->resources.at("Resources/link").kind, SealedResource::Kind::SymbolicLink);
+    EXPECT_EQ(seal->resources.at("Frameworks/K.framework").kind, SealedResource::Kind::NestedCode);
+
+    const std::string legacyOnly =
+        "<plist><dict><key>files</key><dict><key>Resources/a</key><dict><key>hash</key>"
+        "<data>AAAAAAAAAAAAAAAAAAAAAAAAAAA=</data><key>optional</key><true/></dict></dict>"
+        "<key>rules</key><dict><key>^Resources/</key><true/></dict></dict></plist>";
+    const auto legacy = readResourceSeal(viewOf(legacyOnly));
+    ASSERT_TRUE(legacy);
+    EXPECT_TRUE(legacy->legacy);
+    EXPECT_TRUE(legacy->resources.at("Resources/a").optional);
+
+    EXPECT_FALSE(readResourceSeal(viewOf("<plist><dict><key>files2</key><dict/></dict></plist>")));  // no rules2
+    EXPECT_FALSE(readResourceSeal(viewOf(
+        "<plist><dict><key>files2</key><dict><key>x</key><string>?</string></dict><key>rules2</key><dict/></dict></plist>")));
+    EXPECT_FALSE(readResourceSeal(viewOf("not a property list")));
+}
+
+TEST(ResourceSeal, StringsWithNulBytesAreReadNotTrusted) {
+    // libplist keeps raw NUL bytes in XML strings; reading them must not abort.
+    const std::string nul(1, '\0');
+    const std::string seal = "<plist><dict><key>files2</key><dict><key>Resources/link</key><dict><key>symlink</key>"
+                             "<string>a" + nul + "b</string></dict></dict>"
+                             "<key>rules2</key><dict><key>^.*</key><true/></dict></dict></plist>";
+    const auto read = readResourceSeal(viewOf(seal));
+    ASSERT_TRUE(read);
+    // Whatever libplist makes of the text, the link target can never equal a real one.
+    EXPECT_EQ(read->resources.at("Resources/link").kind, SealedResource::Kind::SymbolicLink);
+    EXPECT_NE(read->resources.at("Resources/link").linkTarget, "ab");
+}

@@ -1,0 +1,76 @@
+// libFuzzer entry for the parsers of outside input: the slice table, a
+// slice's Mach-O header and load commands, the super blob with its code
+// directories, requirements and entitlements, and the property-list guard.
+// The input is treated as a whole file and, separately, as a signature area.
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/codesign/CodeDirectory.hpp"
+#include "platform/codesign/Entitlements.hpp"
+#include "platform/codesign/MachO.hpp"
+#include "platform/codesign/Requirement.hpp"
+#include "platform/codesign/ResourceSeal.hpp"
+#include "platform/codesign/SuperBlob.hpp"
+#include "platform/codesign/UniversalBinary.hpp"
+
+using namespace ns::codesign;
+
+namespace {
+
+void parseSignatureArea(ByteView area) {
+    const auto blobs = parseSuperBlob(area);
+    if (!blobs) {
+        return;
+    }
+    for (const BlobEntry* entry : blobs->codeDirectories()) {
+        if (const auto directory = parseCodeDirectory(entry->bytes)) {
+            for (std::uint32_t index = 1; index <= directory->specialSlotCount; ++index) {
+                isEmptySlot(directory->specialSlot(index));
+            }
+            directory->codeSlots();
+            directory->expectedCodeSlotCount();
+        }
+    }
+    if (const BlobEntry* requirements = blobs->find(slot::requirements)) {
+        const auto designated = findRequirement(requirements->bytes, requirement::typeDesignated);
+        if (designated && *designated) {
+            if (const auto decoded = decodeRequirement(**designated)) {
+                requirementText(decoded->expression);
+            }
+        }
+    }
+    if (const BlobEntry* der = blobs->find(slot::derEntitlements)) {
+        if (const auto payload = entitlementsPayload(der->bytes, blob::derEntitlements)) {
+            entitlementsFromDer(*payload);
+        }
+    }
+    if (const BlobEntry* xml = blobs->find(slot::entitlements)) {
+        if (const auto payload = entitlementsPayload(xml->bytes, blob::entitlements)) {
+            parsePlist(*payload);
+        }
+    }
+}
+
+void parseFile(ByteView file) {
+    const auto table = readSliceTable(file, file.size());
+    if (!table) {
+        return;
+    }
+    for (const auto& slice : table->slices) {
+        const ByteView bytes = file.subspan(slice.offset, slice.size);
+        const auto image = parseMachOImage(bytes, bytes.size());
+        if (image && image->codeSignature) {
+            parseSignatureArea(bytes.subspan(image->codeSignature->dataOffset, image->codeSignature->dataSize));
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const ByteView input(data, size);
+    parseFile(input);
+    parseSignatureArea(input);
+    readResourceSeal(input);
+    return 0;
+}
