@@ -3,6 +3,7 @@
 #include "Basalt/Foundation+Halvern/ResourceLookup.hpp"
 
 #include "Basalt/Basalt/Library.hpp"
+#include "Basalt/Basalt/Log.hpp"
 #include "platform/appkit/Image.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/String.hpp"
@@ -20,7 +21,9 @@ ns::Ref<ns::URL> resourceURL(const ns::Ref<ns::String>& name) {
 
 ns::Ref<ns::Image> namedImage(const ns::Ref<ns::String>& name) {
     if (!name) return nullptr;
-    return ns::Image::imageNamed(name);
+    auto image = ns::Image::imageNamed(name);
+    if (!image) hv_log_level(3, "Error: there is no named image with name: %@", name);
+    return image;
 }
 
 }  // namespace basalt

@@ -8,12 +8,16 @@
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Basalt/Basalt/Library.hpp"
 #include "platform/appkit/Image.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/String.hpp"
+#include "platform/foundation/SystemLog.hpp"
 #include "platform/foundation/URL.hpp"
+#include "platform/foundation/UserDefaults.hpp"
 #include "support/TemporaryFolder.hpp"
 
 using namespace basalt;
@@ -72,16 +76,34 @@ TEST_F(ResourceLookupInFreshProcess, FindsNothingBeforeStartUp) {
                 "");
 }
 
+// A bundle of the test's own as the main bundle, a recording system log, and
+// HOME in a fresh folder, so that the log's preference slots are the test's.
 class NamedImageTest : public testing::Test {
 protected:
     void SetUp() override {
         makeBundle(folder_);
         testing_support::writeFile(folder_ / "Tool.app/Contents/Resources/badge.png", "png");
         ns::Bundle::setMainBundle(ns::Bundle::bundleWithPath(ns::String::withUTF8((folder_ / "Tool.app").string())));
+        if (const char* home = std::getenv("HOME")) previousHome_ = home;
+        ::setenv("HOME", home_.path().c_str(), 1);
+        ns::UserDefaults::resetStandardUserDefaults();
+        ns::setSystemLogSink([this](const ns::SystemLogEntry& entry) {
+            logged_.emplace_back(entry.typeOrLevel, std::string(entry.message));
+        });
     }
-    void TearDown() override { ns::Bundle::setMainBundle(nullptr); }
+    void TearDown() override {
+        ns::setSystemLogSink({});
+        ns::UserDefaults::resetStandardUserDefaults();
+        ::setenv("HOME", previousHome_.c_str(), 1);
+        ns::Bundle::setMainBundle(nullptr);
+    }
 
     testing_support::TemporaryFolder folder_;
+    std::vector<std::pair<int, std::string>> logged_;
+
+private:
+    testing_support::TemporaryFolder home_;
+    std::string previousHome_;
 };
 
 TEST_F(NamedImageTest, FindsARegisteredImageOrABundleImageByName) {
@@ -93,11 +115,17 @@ TEST_F(NamedImageTest, FindsARegisteredImageOrABundleImageByName) {
     const auto fromBundle = namedImage(u"badge"_s);
     ASSERT_TRUE(fromBundle);
     EXPECT_EQ(ns::utf8(fromBundle->path()), (folder_ / "Tool.app/Contents/Resources/badge.png").string());
+    EXPECT_TRUE(logged_.empty());
 }
 
-TEST_F(NamedImageTest, AnUnknownNameGivesNoImage) {
+TEST_F(NamedImageTest, AnUnknownNameGivesNoImageAndOneErrorLine) {
     EXPECT_EQ(namedImage(u"no-such-image"_s), nullptr);
+    ASSERT_EQ(logged_.size(), 1u);
+    EXPECT_EQ(logged_[0].first, ns::OS_LOG_TYPE_ERROR) << "level 3";
+    EXPECT_EQ(logged_[0].second, "Error: there is no named image with name: no-such-image");
+
     EXPECT_EQ(namedImage(nullptr), nullptr);
+    EXPECT_EQ(logged_.size(), 1u) << "no name, no message";
 }
 
 }  // namespace
