@@ -23,7 +23,7 @@ ns::Ref<ns::String> path(const std::string& text) { return ns::String::withUTF8(
 TEST(Expanded, ReplacesTheLeadingTildeWithTheHomeFolder) {
     const char* home = std::getenv("HOME");
     ASSERT_TRUE(home && *home);
-    EXPECT_EQ(text(expanded(path("~/Documents"))), std::string(home) + "/Documents");
+    EXPECT_EQ(text(expanded(path("~/Documents"))), (fs::path(home) / "Documents").string());
     EXPECT_EQ(text(expanded(path("Documents/~"))), "Documents/~");
     EXPECT_EQ(expanded(nullptr), nullptr);
 }
