@@ -93,6 +93,10 @@ std::optional<URL::Components> parse(std::u16string_view text) {
             }
             authority = authority.substr(0, colon);
         }
+        // An IP literal is bracketed whole, or the text is no URL.
+        const bool opens = authority.starts_with(u'['), closes = authority.ends_with(u']');
+        if (opens != closes || authority.find_first_of(u"[]", opens ? 1 : 0) < authority.size() - (closes ? 1 : 0))
+            return std::nullopt;
         parts.host = std::u16string(authority);
     }
     parts.path = std::u16string(rest);
@@ -179,6 +183,8 @@ Ref<String> URL::scheme() const { return components_.scheme.empty() ? nullptr : 
 
 Ref<String> URL::host() const {
     if (!components_.host || components_.host->empty()) return nullptr;
+    std::u16string_view host = *components_.host;
+    if (host.starts_with(u'[')) return String::withUnits(std::u16string(host.substr(1, host.size() - 2)));
     return decodedText(components_.host);
 }
 

@@ -34,7 +34,7 @@ public:
     bool isFileURL() const noexcept { return components_.scheme == u"file"; }
     Ref<String> absoluteString() const;
     Ref<String> scheme() const;
-    Ref<String> host() const;      // absent when the URL has none
+    Ref<String> host() const;      // absent when the URL has none; an IP literal without brackets
     Ref<String> user() const;
     Ref<String> password() const;
     std::optional<int> port() const { return components_.port; }

@@ -131,6 +131,9 @@ TEST(ObjectModel, FileURLs) {
     EXPECT_EQ(utf8(web->path()), "/a b/c");
     EXPECT_EQ(utf8(web->query()), "x=1");
     EXPECT_EQ(URL::URLWithString(u"http://exa mple.com"_s), nullptr);
+    EXPECT_EQ(utf8(URL::URLWithString(u"http://[::1]:8080/x"_s)->host()), "::1");
+    for (const auto* text : {u"http://[::1", u"http://::1]/", u"http://[a]b]/"})
+        EXPECT_EQ(URL::URLWithString(String::withUnits(text)), nullptr) << utf8(String::withUnits(text));
 }
 
 TEST(ObjectModel, KeyValueCodingMapsOverCollections) {
