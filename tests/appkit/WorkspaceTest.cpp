@@ -18,31 +18,16 @@
 
 #include "platform/foundation/String.hpp"
 #include "platform/foundation/URL.hpp"
+#include "support/ScopedVariable.hpp"
 
 using namespace ns;
 namespace fs = std::filesystem;
 
+using testing_support::ScopedVariable;
+
 namespace {
 
 Ref<URL> address(const std::string& text) { return URL::URLWithString(String::withUTF8(text)); }
-
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedVariable() {
-        if (old_) ::setenv(name_, old_->c_str(), 1);
-        else ::unsetenv(name_);
-    }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 // Waits, for a bounded time, until condition holds; answers whether it did.
 template <class Condition>

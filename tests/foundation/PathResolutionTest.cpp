@@ -13,30 +13,14 @@
 #include <string>
 
 #include "platform/foundation/String.hpp"
+#include "support/ScopedVariable.hpp"
 
 using namespace ns;
 namespace fs = std::filesystem;
 
+using testing_support::ScopedVariable;
+
 namespace {
-
-// Sets an environment variable for one test and puts the old value back.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedVariable() {
-        if (old_) ::setenv(name_, old_->c_str(), 1);
-        else ::unsetenv(name_);
-    }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 std::string text(const Ref<String>& path) { return path ? utf8(path) : "(absent)"; }
 Ref<String> path(const std::string& text) { return String::withUTF8(text); }

@@ -15,9 +15,12 @@
 #include "platform/foundation/Data.hpp"
 #include "platform/foundation/Dictionary.hpp"
 #include "platform/foundation/String.hpp"
+#include "support/ScopedVariable.hpp"
 
 using namespace ns;
 namespace fs = std::filesystem;
+
+using testing_support::ScopedVariable;
 
 namespace {
 
@@ -85,27 +88,6 @@ TEST(StringsTable, AnEmptyTableIsATableWithoutEntries) {
         EXPECT_EQ(table->count(), 0u);
     }
 }
-
-// Sets or removes an environment variable for one test and puts the old
-// value back.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) ::setenv(name, value, 1);
-        else ::unsetenv(name);
-    }
-    ~ScopedVariable() {
-        if (old_) ::setenv(name_, old_->c_str(), 1);
-        else ::unsetenv(name_);
-    }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 // App.app with tables in de.lproj, fr.lproj, Base.lproj, en.lproj and the
 // resources folder itself; each key is found first in the folder it names.
