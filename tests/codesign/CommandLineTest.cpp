@@ -154,7 +154,7 @@ TEST(CommandLine, SigningReportsRefusalsAndReplacements) {
     fixtures::writeFile(folder / "broken.plist", "<plist><dict>");
     fixtures::writeFile(folder / "text", "just text");
     EXPECT_EQ(run({"--sign", "-", "-f", "--entitlements", folder / "broken.plist", tool}).status, exit_status::failure);
-    EXPECT_EQ(run({"--sign", "-", folder / "text"}).errors, folder / "text" + ": code object is not a Mach-O file\n");
+    EXPECT_EQ(run({"--sign", "-", folder / "text"}).errors, (folder / "text").string() + ": code object is not a Mach-O file\n");
 }
 
 TEST(CodesignProgram, SpeaksOnTheRightStreamsWithTheRightStatus) {

@@ -11,25 +11,13 @@
 
 #include "platform/codesign/Bytes.hpp"
 #include "platform/codesign/MachO.hpp"
+#include "support/TemporaryFolder.hpp"
 
 namespace fixtures {
 
 using ns::codesign::Bytes;
 
-// A fresh folder under the system's temporary folder, removed with its contents.
-class TemporaryFolder {
-public:
-    TemporaryFolder();
-    ~TemporaryFolder();
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    std::string operator/(const std::string& relative) const { return (path_ / relative).string(); }
-
-private:
-    std::filesystem::path path_;
-};
+using testing_support::TemporaryFolder;
 
 void writeFile(const std::string& path, std::string_view content);
 void writeBytes(const std::string& path, const Bytes& bytes);
