@@ -1,23 +1,13 @@
 // Calibrated RGB colours.
 #include "platform/appkit/Color.hpp"
 
-#include <charconv>
 #include <functional>
 #include <string>
 
+#include "platform/foundation/DecimalText.hpp"
 #include "platform/foundation/String.hpp"
 
 namespace ns {
-
-namespace {
-
-std::string component(double value) {
-    char buffer[32];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, written.ptr);
-}
-
-}  // namespace
 
 Ref<Color> Color::colorWithCalibratedRed(double red, double green, double blue, double alpha) {
     return std::make_shared<Color>(red, green, blue, alpha);
@@ -26,8 +16,9 @@ Ref<Color> Color::colorWithCalibratedRed(double red, double green, double blue, 
 std::string_view Color::className() const { return "NSColor"; }
 
 Ref<String> Color::description() const {
-    return String::withUTF8Lossy("NSCalibratedRGBColorSpace " + component(red_) + " " + component(green_) + " " +
-                                 component(blue_) + " " + component(alpha_));
+    return String::withUTF8Lossy("NSCalibratedRGBColorSpace " + shortestDecimalText(red_) + " " +
+                                 shortestDecimalText(green_) + " " + shortestDecimalText(blue_) + " " +
+                                 shortestDecimalText(alpha_));
 }
 
 bool Color::isEqual(const Object& other) const {

@@ -1,21 +1,15 @@
 // Boxed plain values and their platform-style descriptions.
 #include "platform/foundation/Value.hpp"
 
-#include <charconv>
 #include <cstdio>
 #include <functional>
 
+#include "platform/foundation/DecimalText.hpp"
 #include "platform/foundation/String.hpp"
 
 namespace ns {
 
 namespace {
-
-std::string number(double value) {
-    char buffer[32];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, written.ptr);
-}
 
 template <class T>
 T valueOr(const Value::Content& content) {
@@ -42,12 +36,12 @@ std::string_view Value::className() const { return "NSValue"; }
 Ref<String> Value::description() const {
     struct Describe {
         std::string operator()(const Rect& r) const {
-            return "NSRect: {{" + number(r.origin.x) + ", " + number(r.origin.y) + "}, {" + number(r.size.width) +
-                   ", " + number(r.size.height) + "}}";
+            return "NSRect: {{" + shortestDecimalText(r.origin.x) + ", " + shortestDecimalText(r.origin.y) + "}, {" + shortestDecimalText(r.size.width) +
+                   ", " + shortestDecimalText(r.size.height) + "}}";
         }
-        std::string operator()(const Point& p) const { return "NSPoint: {" + number(p.x) + ", " + number(p.y) + "}"; }
+        std::string operator()(const Point& p) const { return "NSPoint: {" + shortestDecimalText(p.x) + ", " + shortestDecimalText(p.y) + "}"; }
         std::string operator()(const Size& s) const {
-            return "NSSize: {" + number(s.width) + ", " + number(s.height) + "}";
+            return "NSSize: {" + shortestDecimalText(s.width) + ", " + shortestDecimalText(s.height) + "}";
         }
         std::string operator()(const Range& r) const {
             return "NSRange: {" + std::to_string(r.location) + ", " + std::to_string(r.length) + "}";
