@@ -43,8 +43,8 @@ TEST(MakePredicate, BuildsAPredicateFromTheFormatAndValues) {
 }
 
 // Starts the library with a bundle of its own and checks two temporary
-// folders; the exit status says how it went.
-[[noreturn]] void checkTemporaryFolders() {
+// folders; the answer says how it went (0 for well).
+int temporaryFoldersProblem() {
     testing_support::TemporaryFolder root;
     testing_support::writeFile(root / "Tool.app/Contents/Info.plist",
                                "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>CFBundleIdentifier</key>"
@@ -53,7 +53,7 @@ TEST(MakePredicate, BuildsAPredicateFromTheFormatAndValues) {
     ns::Bundle::setMainBundle(ns::Bundle::bundleWithPath(ns::String::withUTF8Lossy((root / "Tool.app").string())));
     Basalt::init();
     const auto first = makeTempFolder(), second = makeTempFolder();
-    if (!first || !second) std::exit(1);
+    if (!first || !second) return 1;
     const std::filesystem::path a = ns::utf8(first), b = ns::utf8(second);
     const std::string prefix = "com.example.tool.";
     const bool distinctAndEmpty = a != b && std::filesystem::is_directory(a) && std::filesystem::is_empty(b);
@@ -61,8 +61,12 @@ TEST(MakePredicate, BuildsAPredicateFromTheFormatAndValues) {
                        a.filename().string().size() == prefix.size() + 6;
     const bool ownerOnly =
         (std::filesystem::status(a).permissions() & std::filesystem::perms::all) == std::filesystem::perms::owner_all;
-    std::exit(distinctAndEmpty ? named ? ownerOnly ? 0 : 4 : 3 : 2);
+    return distinctAndEmpty ? named ? ownerOnly ? 0 : 4 : 3 : 2;
 }
+
+// The answer is the exit status; the folders are gone by then, as exit skips
+// the destructors of what is still alive.
+[[noreturn]] void checkTemporaryFolders() { std::exit(temporaryFoldersProblem()); }
 
 TEST(MakeTempFolder, GivesAFreshEmptyFolderNamedAfterTheBundle) {
     // A fresh process, where the library can start with a bundle of its own.

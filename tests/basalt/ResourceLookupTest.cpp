@@ -38,8 +38,8 @@ std::filesystem::path makeBundle(const testing_support::TemporaryFolder& folder)
 }
 
 // Starts the library with the test's bundle and checks the look-ups; each
-// failure is printed, and the exit status is the number of failures.
-[[noreturn]] void lookUpInTheLibrarysBundle() {
+// failure is printed, and the answer is the number of failures.
+int countLookUpFailures() {
     testing_support::TemporaryFolder folder;
     const auto resources = makeBundle(folder) / "Contents/Resources";
     ns::Bundle::setMainBundle(ns::Bundle::bundleWithPath(ns::String::withUTF8((folder / "Tool.app").string())));
@@ -59,8 +59,12 @@ std::filesystem::path makeBundle(const testing_support::TemporaryFolder& folder)
     const auto url = resourceURL(u"icon.png"_s);
     expect(url && url->isFileURL() ? ns::utf8(url->path()) : "(no file URL)", (resources / "icon.png").string(), "URL");
     expect(resourceURL(u"missing.txt"_s) ? "found" : "(absent)", "(absent)", "URL of missing.txt");
-    std::exit(failures);
+    return failures;
 }
+
+// The failures are the exit status; the folder is gone by then, as exit
+// skips the destructors of what is still alive.
+[[noreturn]] void lookUpInTheLibrarysBundle() { std::exit(countLookUpFailures()); }
 
 class ResourceLookupInFreshProcess : public testing::Test {
 protected:
