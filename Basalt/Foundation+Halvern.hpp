@@ -2,7 +2,6 @@
 // lists, dictionaries, sets, dates, URLs and preferences keyed by name.
 #pragma once
 
-#include "Basalt/Foundation+Halvern/PreferenceAccessors.hpp"
 #include "Basalt/Foundation+Halvern/Digests.hpp"
 #include "Basalt/Foundation+Halvern/Download.hpp"
 #include "Basalt/Foundation+Halvern/FileAttributes.hpp"
@@ -13,6 +12,7 @@
 #include "Basalt/Foundation+Halvern/PathAvailability.hpp"
 #include "Basalt/Foundation+Halvern/PathResolution.hpp"
 #include "Basalt/Foundation+Halvern/PathRestriction.hpp"
+#include "Basalt/Foundation+Halvern/PreferenceAccessors.hpp"
 #include "Basalt/Foundation+Halvern/ResourceLocalization.hpp"
 #include "Basalt/Foundation+Halvern/ResourceLookup.hpp"
 #include "Basalt/Foundation+Halvern/StringConversions.hpp"

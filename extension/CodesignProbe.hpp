@@ -12,8 +12,8 @@ class URL;
 }
 
 struct ProbeResult {
-    bool launched = false;           // false when the tool could not be started
-    ns::Ref<ns::String> text;        // absent when the output is not UTF-8
+    bool launched = false;     // false when the tool could not be started
+    ns::Ref<ns::String> text;  // absent when the output is not UTF-8
 };
 
 // Runs tool with the options, then the bundle's path, in the folder that

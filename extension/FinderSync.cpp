@@ -18,8 +18,8 @@
 #include "platform/foundation/PropertyList.hpp"
 #include "platform/foundation/Set.hpp"
 #include "platform/foundation/String.hpp"
-#include "platform/foundation/Unicode.hpp"
 #include "platform/foundation/URL.hpp"
+#include "platform/foundation/Unicode.hpp"
 
 #if !defined(PELLORAY_CODESIGN_TOOL) || !defined(PELLORAY_INSTALLED_CODESIGN_TOOL) || !defined(PELLORAY_BUILD_TREE)
 #error "the build must name the code-signing program (pelloray_use_codesign_tool)"
@@ -47,7 +47,8 @@ ns::Ref<ns::Data> firstPropertyList(const ns::String& output) {
     const auto units = output.view();
     const auto start = units.find(kPlistStart);
     const auto next = units.find(kPlistStart, start + kPlistStart.size());
-    const auto piece = units.substr(start, next == std::u16string_view::npos ? std::u16string_view::npos : next - start);
+    const auto piece =
+        units.substr(start, next == std::u16string_view::npos ? std::u16string_view::npos : next - start);
     return ns::Data::withString(ns::unicode::encodeUTF8(piece));
 }
 
@@ -66,7 +67,8 @@ bool isSandboxed(const ns::String& entitlementsOutput) {
 void reportToolCannotStart(const ns::String& tool) {
     static std::once_flag reported;
     std::call_once(reported, [&tool] {
-        std::fprintf(stderr, "PellorayExt: the code-signing tool %s cannot be started; bundles stay unbadged until it can\n",
+        std::fprintf(stderr,
+                     "PellorayExt: the code-signing tool %s cannot be started; bundles stay unbadged until it can\n",
                      tool.UTF8String().c_str());
     });
 }
@@ -90,7 +92,7 @@ FinderSync::FinderSync(ns::Ref<ns::String> codesignTool) : codesignTool_(std::mo
     fi::FinderSyncController::defaultController()->setDirectoryURLs(ns::Set::withObjects({myFolderURL()}));
     for (const auto badge : kBadges) {
         fi::FinderSyncController::defaultController()->setBadgeImage(ns::Image::imageNamed(text(badge)), text(badge),
-                                                                      text(badge));
+                                                                     text(badge));
     }
 }
 

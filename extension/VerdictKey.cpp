@@ -30,8 +30,8 @@ ns::Ref<ns::String> verdictKeyForApp(const ns::Ref<ns::URL>& app) {
     const auto info = ns::Data::dataWithContentsOfFile(path->stringByAppendingPathComponent(u"Contents/Info.plist"),
                                                        ns::FileReading::RegularFileOnly);
     if (!info) return nullptr;
-    const auto plist = ns::cast<ns::Dictionary>(
-        ns::PropertyListSerialization::propertyListWithData(info, ns::PropertyListMutability::Immutable, nullptr, nullptr));
+    const auto plist = ns::cast<ns::Dictionary>(ns::PropertyListSerialization::propertyListWithData(
+        info, ns::PropertyListMutability::Immutable, nullptr, nullptr));
     if (!plist) return nullptr;
     const auto executable = plist->objectForKeyAs<ns::String>(u"CFBundleExecutable");
     if (!executable || !isUsableExecutableName(*executable)) return nullptr;

@@ -27,8 +27,7 @@ std::atomic<std::int32_t> freeFormCounter{0};
 // skipped.
 std::int32_t takeSlot(std::atomic<std::int32_t>& counter, std::int32_t slotCount) {
     std::int32_t slot = counter.load(std::memory_order_relaxed);
-    while (!counter.compare_exchange_weak(slot, slot + 1 < slotCount ? slot + 1 : 0, std::memory_order_relaxed)) {
-    }
+    while (!counter.compare_exchange_weak(slot, slot + 1 < slotCount ? slot + 1 : 0, std::memory_order_relaxed)) {}
     return slot;
 }
 

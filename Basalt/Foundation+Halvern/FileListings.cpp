@@ -31,9 +31,7 @@ ns::Ref<ns::Array> appendedToURL(const ns::Ref<ns::URL>& url, const ns::Ref<ns::
     return mapped(entries, [&url](const ns::String& entry) { return url->URLByAppendingPathComponent(entry.view()); });
 }
 
-ns::Ref<ns::String> fileURLPath(const ns::Ref<ns::URL>& url) {
-    return url && url->isFileURL() ? url->path() : nullptr;
-}
+ns::Ref<ns::String> fileURLPath(const ns::Ref<ns::URL>& url) { return url && url->isFileURL() ? url->path() : nullptr; }
 
 }  // namespace
 

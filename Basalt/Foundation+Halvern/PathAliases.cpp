@@ -15,7 +15,9 @@ namespace basalt {
 
 namespace {
 
-ns::Ref<ns::String> pathOfFileURL(const ns::Ref<ns::URL>& url) { return url && url->isFileURL() ? url->path() : nullptr; }
+ns::Ref<ns::String> pathOfFileURL(const ns::Ref<ns::URL>& url) {
+    return url && url->isFileURL() ? url->path() : nullptr;
+}
 
 }  // namespace
 

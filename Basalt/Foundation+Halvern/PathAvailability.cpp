@@ -40,16 +40,19 @@ bool isTaken(const ns::FileManager& manager, const ns::Ref<ns::String>& path) {
 bool probeWrite(const ns::Ref<ns::String>& path) {
     const auto representation = ns::fileSystemRepresentation(path);
     if (!representation) return false;
-    const int descriptor =
-        ::open(representation->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH);
+    const int descriptor = ::open(representation->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                  S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH);
     if (descriptor < 0) return false;
-    const bool written = ::write(descriptor, kProbeText.data(), kProbeText.size()) == static_cast<ssize_t>(kProbeText.size());
+    const bool written =
+        ::write(descriptor, kProbeText.data(), kProbeText.size()) == static_cast<ssize_t>(kProbeText.size());
     const bool closed = ::close(descriptor) == 0;
     ::unlink(representation->c_str());
     return written && closed;
 }
 
-ns::Ref<ns::String> pathOfFileURL(const ns::Ref<ns::URL>& url) { return url && url->isFileURL() ? url->path() : nullptr; }
+ns::Ref<ns::String> pathOfFileURL(const ns::Ref<ns::URL>& url) {
+    return url && url->isFileURL() ? url->path() : nullptr;
+}
 
 }  // namespace
 

@@ -16,7 +16,8 @@ namespace basalt {
 bool fileIsRestricted(const ns::Ref<ns::String>& path) {
     const auto representation = ns::fileSystemRepresentation(path);
     struct statx status {};
-    if (!representation || ::statx(AT_FDCWD, representation->c_str(), AT_SYMLINK_NOFOLLOW, 0, &status) != 0) return false;
+    if (!representation || ::statx(AT_FDCWD, representation->c_str(), AT_SYMLINK_NOFOLLOW, 0, &status) != 0)
+        return false;
     return (status.stx_attributes_mask & STATX_ATTR_IMMUTABLE) && (status.stx_attributes & STATX_ATTR_IMMUTABLE);
 }
 

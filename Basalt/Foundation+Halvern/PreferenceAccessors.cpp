@@ -47,9 +47,7 @@ void setDefaultString(const ns::Ref<ns::String>& key, const ns::Ref<ns::String>&
     if (key) store()->setObject(value, key->view());
 }
 
-ns::Ref<ns::URL> defaultURL(const ns::Ref<ns::String>& key) {
-    return key ? store()->URLForKey(key->view()) : nullptr;
-}
+ns::Ref<ns::URL> defaultURL(const ns::Ref<ns::String>& key) { return key ? store()->URLForKey(key->view()) : nullptr; }
 
 void setDefaultURL(const ns::Ref<ns::String>& key, const ns::Ref<ns::URL>& value) {
     if (key) store()->setURL(value, key->view());

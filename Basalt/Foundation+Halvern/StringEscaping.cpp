@@ -22,15 +22,14 @@ bool hasPercentEncodingCalls() { return ns::NSAppKitVersionNumber >= kPercentEnc
 ns::Ref<ns::String> escaped(const ns::Ref<ns::String>& text) {
     if (!text) return nullptr;
     return ns::String::withUnits(
-        hasPercentEncodingCalls()
-            ? ns::percent::encode(text->view(), *ns::CharacterSet::URLQueryAllowedCharacterSet())
-            : ns::percent::escapeIllegalURLCharacters(text->view()));
+        hasPercentEncodingCalls() ? ns::percent::encode(text->view(), *ns::CharacterSet::URLQueryAllowedCharacterSet())
+                                  : ns::percent::escapeIllegalURLCharacters(text->view()));
 }
 
 ns::Ref<ns::String> unescaped(const ns::Ref<ns::String>& text) {
     if (!text) return nullptr;
-    auto units = hasPercentEncodingCalls() ? ns::percent::decode(text->view())
-                                           : ns::percent::replaceEscapes(text->view());
+    auto units =
+        hasPercentEncodingCalls() ? ns::percent::decode(text->view()) : ns::percent::replaceEscapes(text->view());
     return units ? ns::String::withUnits(std::move(*units)) : nullptr;
 }
 

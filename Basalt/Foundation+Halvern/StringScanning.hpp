@@ -23,9 +23,7 @@ std::size_t find(std::u16string_view haystack, std::u16string_view needle, std::
 
 // The text as an unchangeable value: the object itself when it is
 // unchangeable, else an unchangeable copy.
-inline ns::Ref<ns::String> unchangeable(const ns::Ref<ns::String>& text) {
-    return ns::cast<ns::String>(text->copy());
-}
+inline ns::Ref<ns::String> unchangeable(const ns::Ref<ns::String>& text) { return ns::cast<ns::String>(text->copy()); }
 
 inline ns::Ref<ns::String> makeText(std::u16string_view units) { return ns::String::withUnits(std::u16string(units)); }
 

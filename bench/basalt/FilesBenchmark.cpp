@@ -2,7 +2,6 @@
 // data already in memory, and the size and the recursive listing of a tree
 // of many small files. bench/basalt/compare-digests-and-sizes times the same
 // operations against openssl dgst and du -sb side by side.
-#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +10,8 @@
 #include <filesystem>
 #include <map>
 #include <string>
+
+#include <benchmark/benchmark.h>
 
 #include "Basalt/Basalt/Library.hpp"
 #include "Basalt/Foundation+Halvern/Digests.hpp"

@@ -4,10 +4,10 @@
 // replaceOccurrencesOfString, and the standard library's search finding the
 // same occurrences without building anything, which shows what the pieces
 // themselves cost.
-#include <benchmark/benchmark.h>
-
 #include <cstdint>
 #include <string>
+
+#include <benchmark/benchmark.h>
 
 #include "Basalt/Foundation+Halvern.hpp"
 #include "platform/foundation/Array.hpp"
@@ -30,7 +30,8 @@ Ref<String> records() {
         while (units.size() < kLength) {
             for (int field = 0; field < 8; ++field) {
                 const std::size_t letters = 2 + (next() >> 28);
-                for (std::size_t i = 0; i < letters; ++i) units.push_back(static_cast<char16_t>(u'a' + (next() >> 27) % 26));
+                for (std::size_t i = 0; i < letters; ++i)
+                    units.push_back(static_cast<char16_t>(u'a' + (next() >> 27) % 26));
                 units.push_back(field == 7 ? u'\n' : u',');
             }
         }
@@ -98,11 +99,8 @@ struct Replacement {
 
 // Same length, shrinking, growing, rare and absent.
 const Replacement kReplacements[] = {
-    {"',' by ';'", u",", u";"},
-    {"',' removed", u",", u""},
-    {"'\\n' by \"\\r\\n\"", u"\n", u"\r\n"},
-    {"rare 'qz' by 'QZ'", u"qz", u"QZ"},
-    {"absent '#'", u"#", u"%23"},
+    {"',' by ';'", u",", u";"},          {"',' removed", u",", u""},   {"'\\n' by \"\\r\\n\"", u"\n", u"\r\n"},
+    {"rare 'qz' by 'QZ'", u"qz", u"QZ"}, {"absent '#'", u"#", u"%23"},
 };
 
 void basaltReplaced(benchmark::State& state) {

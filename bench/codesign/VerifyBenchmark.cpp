@@ -3,8 +3,6 @@
 // `openssl dgst -sha256`, each as its own process, in the same run; the
 // ratio of the two is printed at the end. In-process figures show where the
 // time goes.
-#include <benchmark/benchmark.h>
-
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -16,6 +14,8 @@
 #include <iostream>
 #include <map>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "platform/codesign/BinaryFile.hpp"
 #include "platform/codesign/FileDigest.hpp"
@@ -43,8 +43,8 @@ public:
         const Bytes intel = buildTinyMachO(options);
         options.cpuType = macho::cpuArm64;
         const Bytes universal = buildUniversalBinary({intel, buildTinyMachO(options)});
-        std::ofstream(path_, std::ios::binary).write(reinterpret_cast<const char*>(universal.data()),
-                                                      static_cast<std::streamsize>(universal.size()));
+        std::ofstream(path_, std::ios::binary)
+            .write(reinterpret_cast<const char*>(universal.data()), static_cast<std::streamsize>(universal.size()));
         if (!signCode(path_).succeeded || verifyCode(path_).verdict != Verdict::Valid) {
             std::cerr << "the benchmark sample could not be signed\n";
             std::exit(1);

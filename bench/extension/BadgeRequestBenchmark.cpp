@@ -1,9 +1,9 @@
 // The cost of a badge request answered from the store: forming the verdict
 // key (read and parse the Info.plist, SHA-1 it, size the executable) and
 // reading the record.
-#include <benchmark/benchmark.h>
-
 #include <cstdlib>
+
+#include <benchmark/benchmark.h>
 
 #include "Basalt/Foundation+Halvern.hpp"
 #include "extension/FinderSync.hpp"
@@ -17,8 +17,9 @@ namespace {
 
 // An Info.plist of the size real applications have (a few KiB).
 std::string realisticInfoPlist() {
-    std::string plist = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-                        "<key>CFBundleExecutable</key><string>Calculator</string>";
+    std::string plist =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+        "<key>CFBundleExecutable</key><string>Calculator</string>";
     for (int i = 0; i < 80; ++i)
         plist += "<key>Entry" + std::to_string(i) + "</key><string>value of entry " + std::to_string(i) + "</string>";
     return plist + "</dict></plist>\n";

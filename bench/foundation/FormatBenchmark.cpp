@@ -1,9 +1,9 @@
 // The cost of formatted text in the shapes the library builds most: paths,
 // keys and log lines from "%@" and integers, plus hexadecimal and floating
 // conversions, with snprintf of a similar line as a yardstick.
-#include <benchmark/benchmark.h>
-
 #include <cstdio>
+
+#include <benchmark/benchmark.h>
 
 #include "platform/foundation/Format.hpp"
 #include "platform/foundation/Number.hpp"

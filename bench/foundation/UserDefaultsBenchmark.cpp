@@ -1,14 +1,14 @@
 // The preference store under a burst of writes: 10,000 distinct keys
 // written, one synchronize, then a new store on the same file and its first
 // read. The counters split each round into its three phases.
-#include <benchmark/benchmark.h>
-
 #include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "platform/foundation/String.hpp"
 #include "platform/foundation/UserDefaults.hpp"
@@ -42,7 +42,8 @@ void writeFlushReload(benchmark::State& state) {
         state.ResumeTiming();
 
         auto start = Clock::now();
-        for (int i = 0; i < kWrites; ++i) defaults->setObject(values[static_cast<std::size_t>(i)], keys[static_cast<std::size_t>(i)]);
+        for (int i = 0; i < kWrites; ++i)
+            defaults->setObject(values[static_cast<std::size_t>(i)], keys[static_cast<std::size_t>(i)]);
         writing += millisecondsSince(start);
 
         start = Clock::now();

@@ -2,7 +2,8 @@
 // must write as binary and read back as an equal value, and must write as
 // XML that reads back (or be refused with an error); whatever it refuses
 // must come with an error. Run with the seed documents in corpus/propertylist, for example:
-//   build/fuzz/foundation_plist_fuzzer -max_total_time=300 -max_len=65536 work-corpus fuzz/foundation/corpus/propertylist
+//   build/fuzz/foundation_plist_fuzzer -max_total_time=300 -max_len=65536 work-corpus
+//   fuzz/foundation/corpus/propertylist
 #include <cstdint>
 #include <cstdlib>
 
@@ -13,7 +14,8 @@
 namespace {
 
 ns::Ref<ns::Object> read(const ns::Ref<ns::Data>& data, ns::Ref<ns::Error>* error) {
-    return ns::PropertyListSerialization::propertyListWithData(data, ns::PropertyListMutability::Immutable, nullptr, error);
+    return ns::PropertyListSerialization::propertyListWithData(data, ns::PropertyListMutability::Immutable, nullptr,
+                                                               error);
 }
 
 void require(bool condition) {
@@ -27,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const auto value = read(ns::Data::withBytes(bytes, size), &error);
     require(static_cast<bool>(value) != static_cast<bool>(error));
     if (!value) return 0;
-    const auto binary = ns::PropertyListSerialization::dataWithPropertyList(value, ns::PropertyListFormat::Binary, nullptr);
+    const auto binary =
+        ns::PropertyListSerialization::dataWithPropertyList(value, ns::PropertyListFormat::Binary, nullptr);
     require(binary && ns::isEqual(read(binary, nullptr), value));
     // XML keeps dates to the second, and only those of the years 1 to 9999,
     // so it must either refuse the value or give text that reads back.

@@ -23,8 +23,7 @@ Ref<String> Color::description() const {
 
 bool Color::isEqual(const Object& other) const {
     const auto* color = dynamic_cast<const Color*>(&other);
-    return color && color->red_ == red_ && color->green_ == green_ && color->blue_ == blue_ &&
-           color->alpha_ == alpha_;
+    return color && color->red_ == red_ && color->green_ == green_ && color->blue_ == blue_ && color->alpha_ == alpha_;
 }
 
 std::size_t Color::hash() const { return std::hash<double>{}(red_ + 2 * green_ + 4 * blue_ + 8 * alpha_); }

@@ -7,8 +7,7 @@ namespace ns {
 
 class Color final : public Object {
 public:
-    Color(double red, double green, double blue, double alpha)
-        : red_(red), green_(green), blue_(blue), alpha_(alpha) {}
+    Color(double red, double green, double blue, double alpha) : red_(red), green_(green), blue_(blue), alpha_(alpha) {}
 
     static Ref<Color> colorWithCalibratedRed(double red, double green, double blue, double alpha);
 

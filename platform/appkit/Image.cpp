@@ -14,7 +14,8 @@ namespace ns {
 
 namespace {
 
-constexpr std::u16string_view kImageTypes[] = {u"png", u"svg", u"tiff", u"tif", u"jpg", u"jpeg", u"gif", u"icns", u"pdf"};
+constexpr std::u16string_view kImageTypes[] = {u"png",  u"svg", u"tiff", u"tif", u"jpg",
+                                               u"jpeg", u"gif", u"icns", u"pdf"};
 
 struct Registry {
     std::mutex mutex;
@@ -35,7 +36,8 @@ Ref<Image> bundleResourceNamed(const Ref<String>& name) {
     const auto main = Bundle::mainBundle();
     if (!main) return nullptr;
     for (const auto type : kImageTypes) {
-        if (auto path = main->pathForResource(name, String::withUnits(std::u16string(type)))) return std::make_shared<Image>(path);
+        if (auto path = main->pathForResource(name, String::withUnits(std::u16string(type))))
+            return std::make_shared<Image>(path);
     }
     return nullptr;
 }

@@ -14,13 +14,13 @@
 namespace ns::codesign {
 
 struct BundleLayout {
-    std::string root;                  // the bundle's path as given
-    std::string contentFolder;         // what sealed resource paths are relative to
+    std::string root;           // the bundle's path as given
+    std::string contentFolder;  // what sealed resource paths are relative to
     std::string infoPlistPath;
     std::string executablePath;
     std::string executableRelativePath;  // inside contentFolder
     std::string codeResourcesPath;
-    std::string signatureFolder;       // _CodeSignature
+    std::string signatureFolder;  // _CodeSignature
     Bytes infoPlistBytes;
     Plist infoPlist;
 };

@@ -29,9 +29,7 @@ std::optional<std::uint32_t> ByteReader::u32(std::uint64_t offset) const {
     return value ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(*value)) : std::nullopt;
 }
 
-std::optional<std::uint64_t> ByteReader::u64(std::uint64_t offset) const {
-    return integer(offset, 8);
-}
+std::optional<std::uint64_t> ByteReader::u64(std::uint64_t offset) const { return integer(offset, 8); }
 
 std::optional<ByteView> ByteReader::sub(std::uint64_t offset, std::uint64_t length) const {
     if (!fitsWithin(offset, length, bytes_.size())) {
@@ -70,9 +68,7 @@ void writeBigEndian32(Bytes& out, std::size_t offset, std::uint32_t value) {
     }
 }
 
-void append(Bytes& out, ByteView bytes) {
-    out.insert(out.end(), bytes.begin(), bytes.end());
-}
+void append(Bytes& out, ByteView bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); }
 
 std::string hexString(ByteView bytes) {
     static constexpr char digits[] = "0123456789abcdef";

@@ -1,12 +1,12 @@
 // Certificate facts read through OpenSSL.
 #include "platform/codesign/Certificate.hpp"
 
+#include <map>
+
 #include <openssl/evp.h>
 #include <openssl/objects.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
-
-#include <map>
 
 namespace ns::codesign {
 
@@ -14,10 +14,17 @@ namespace {
 
 int attributeNid(std::string_view attribute) {
     static const std::map<std::string_view, int> nids = {
-        {"CN", NID_commonName},           {"O", NID_organizationName},  {"OU", NID_organizationalUnitName},
-        {"C", NID_countryName},           {"L", NID_localityName},      {"ST", NID_stateOrProvinceName},
-        {"STREET", NID_streetAddress},    {"UID", NID_userId},          {"E", NID_pkcs9_emailAddress},
-        {"email", NID_pkcs9_emailAddress}, {"D", NID_description},
+        {"CN", NID_commonName},
+        {"O", NID_organizationName},
+        {"OU", NID_organizationalUnitName},
+        {"C", NID_countryName},
+        {"L", NID_localityName},
+        {"ST", NID_stateOrProvinceName},
+        {"STREET", NID_streetAddress},
+        {"UID", NID_userId},
+        {"E", NID_pkcs9_emailAddress},
+        {"email", NID_pkcs9_emailAddress},
+        {"D", NID_description},
     };
     const auto found = nids.find(attribute);
     return found == nids.end() ? NID_undef : found->second;
@@ -46,8 +53,9 @@ std::vector<std::string> nameValues(const X509_NAME* name, std::string_view attr
 std::string dottedText(const ASN1_OBJECT* object) {
     char buffer[256];
     const int length = OBJ_obj2txt(buffer, sizeof buffer, object, 1);
-    return length > 0 && static_cast<std::size_t>(length) < sizeof buffer ? std::string(buffer, static_cast<std::size_t>(length))
-                                                                          : std::string();
+    return length > 0 && static_cast<std::size_t>(length) < sizeof buffer
+               ? std::string(buffer, static_cast<std::size_t>(length))
+               : std::string();
 }
 
 Bytes fingerprint(X509* certificate, const EVP_MD* algorithm) {
@@ -59,9 +67,7 @@ Bytes fingerprint(X509* certificate, const EVP_MD* algorithm) {
 
 }  // namespace
 
-void Certificate::Release::operator()(X509* certificate) const {
-    X509_free(certificate);
-}
+void Certificate::Release::operator()(X509* certificate) const { X509_free(certificate); }
 
 Certificate Certificate::retaining(X509* certificate) {
     X509_up_ref(certificate);
@@ -88,13 +94,9 @@ Bytes Certificate::der() const {
     return bytes;
 }
 
-Bytes Certificate::sha1Fingerprint() const {
-    return fingerprint(get(), EVP_sha1());
-}
+Bytes Certificate::sha1Fingerprint() const { return fingerprint(get(), EVP_sha1()); }
 
-Bytes Certificate::sha256Fingerprint() const {
-    return fingerprint(get(), EVP_sha256());
-}
+Bytes Certificate::sha256Fingerprint() const { return fingerprint(get(), EVP_sha256()); }
 
 std::vector<std::string> Certificate::subjectValues(std::string_view attribute) const {
     return nameValues(X509_get_subject_name(get()), attribute);
@@ -119,7 +121,8 @@ bool Certificate::hasExtension(std::string_view dottedIdentifier) const {
 }
 
 bool Certificate::hasPolicy(std::string_view dottedIdentifier) const {
-    auto* policies = static_cast<CERTIFICATEPOLICIES*>(X509_get_ext_d2i(get(), NID_certificate_policies, nullptr, nullptr));
+    auto* policies =
+        static_cast<CERTIFICATEPOLICIES*>(X509_get_ext_d2i(get(), NID_certificate_policies, nullptr, nullptr));
     bool found = false;
     for (int index = 0; policies != nullptr && index < sk_POLICYINFO_num(policies); ++index) {
         found = found || dottedText(sk_POLICYINFO_value(policies, index)->policyid) == dottedIdentifier;

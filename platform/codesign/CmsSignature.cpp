@@ -2,13 +2,13 @@
 // the timestamp token and the certificate chain.
 #include "platform/codesign/CmsSignature.hpp"
 
+#include <algorithm>
+#include <memory>
+
 #include <openssl/cms.h>
 #include <openssl/objects.h>
 #include <openssl/ts.h>
 #include <openssl/x509.h>
-
-#include <algorithm>
-#include <memory>
 
 #include "platform/codesign/Der.hpp"
 #include "platform/codesign/Plist.hpp"
@@ -31,7 +31,8 @@ struct OpenSslDeleter {
     void operator()(TS_TST_INFO* info) const { TS_TST_INFO_free(info); }
     void operator()(ASN1_OBJECT* object) const { ASN1_OBJECT_free(object); }
 };
-template <class T> using Owned = std::unique_ptr<T, OpenSslDeleter>;
+template <class T>
+using Owned = std::unique_ptr<T, OpenSslDeleter>;
 
 Owned<CMS_ContentInfo> decodeCms(ByteView der) {
     const unsigned char* cursor = der.data();
@@ -138,7 +139,8 @@ void readTaggedHashes(CMS_SignerInfo* signer, std::vector<CodeDirectoryHash>& in
         const auto digest = parts.next();
         if (sequence && sequence->tag == der::sequence && algorithm && algorithm->tag == der::objectIdentifier &&
             digest && digest->tag == der::octetString) {
-            into.push_back({hashTypeOfAlgorithm(algorithm->content), Bytes(digest->content.begin(), digest->content.end())});
+            into.push_back(
+                {hashTypeOfAlgorithm(algorithm->content), Bytes(digest->content.begin(), digest->content.end())});
         }
     }
 }
@@ -223,10 +225,12 @@ std::optional<std::time_t> verifiedTimestamp(CMS_SignerInfo* signer, const std::
 bool CmsSignature::vouchesFor(HashType type, ByteView fullHash) const {
     return std::any_of(codeDirectoryHashes.begin(), codeDirectoryHashes.end(), [&](const CodeDirectoryHash& named) {
         if (named.type == HashType::None) {
-            return named.digest.size() == 20 && std::equal(named.digest.begin(), named.digest.end(), fullHash.begin(),
-                                                           fullHash.begin() + std::min<std::size_t>(20, fullHash.size()));
+            return named.digest.size() == 20 &&
+                   std::equal(named.digest.begin(), named.digest.end(), fullHash.begin(),
+                              fullHash.begin() + std::min<std::size_t>(20, fullHash.size()));
         }
-        return named.type == type && std::equal(named.digest.begin(), named.digest.end(), fullHash.begin(), fullHash.end());
+        return named.type == type &&
+               std::equal(named.digest.begin(), named.digest.end(), fullHash.begin(), fullHash.end());
     });
 }
 

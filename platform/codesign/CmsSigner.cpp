@@ -22,13 +22,14 @@ struct OpenSslDeleter {
     void operator()(ASN1_OBJECT* object) const { ASN1_OBJECT_free(object); }
     void operator()(ASN1_STRING* string) const { ASN1_STRING_free(string); }
 };
-template <class T> using Owned = std::unique_ptr<T, OpenSslDeleter>;
+template <class T>
+using Owned = std::unique_ptr<T, OpenSslDeleter>;
 
 Bytes algorithmIdentifier(HashType type) {
     switch (type) {
-    case HashType::Sha1: return {0x2b, 0x0e, 0x03, 0x02, 0x1a};
-    case HashType::Sha384: return {0x60, 0x86, 0x48, 0x01, 0x65, 0x03, 0x04, 0x02, 0x02};
-    default: return {0x60, 0x86, 0x48, 0x01, 0x65, 0x03, 0x04, 0x02, 0x01};
+        case HashType::Sha1: return {0x2b, 0x0e, 0x03, 0x02, 0x1a};
+        case HashType::Sha384: return {0x60, 0x86, 0x48, 0x01, 0x65, 0x03, 0x04, 0x02, 0x02};
+        default: return {0x60, 0x86, 0x48, 0x01, 0x65, 0x03, 0x04, 0x02, 0x01};
     }
 }
 
@@ -59,7 +60,8 @@ bool addTaggedHashes(CMS_SignerInfo* signer, const std::vector<SignedDirectory>&
         Bytes sequence;
         appendDerElement(sequence, der::sequence, pair);
         Owned<ASN1_STRING> encoded(ASN1_STRING_type_new(V_ASN1_SEQUENCE));
-        sound = sound && encoded && ASN1_STRING_set(encoded.get(), sequence.data(), static_cast<int>(sequence.size())) == 1 &&
+        sound = sound && encoded &&
+                ASN1_STRING_set(encoded.get(), sequence.data(), static_cast<int>(sequence.size())) == 1 &&
                 X509_ATTRIBUTE_set1_data(attribute, V_ASN1_SEQUENCE, encoded.get(), -1) == 1;
     }
     sound = sound && CMS_signed_add1_attr(signer, attribute) == 1;
@@ -78,7 +80,8 @@ bool addTimestamp(CMS_SignerInfo* signer, const SigningIdentity& identity) {
         ByteView(ASN1_STRING_get0_data(signature), static_cast<std::size_t>(ASN1_STRING_length(signature))));
     Owned<ASN1_STRING> encoded(ASN1_STRING_type_new(V_ASN1_SEQUENCE));
     return encoded && ASN1_STRING_set(encoded.get(), token.data(), static_cast<int>(token.size())) == 1 &&
-           CMS_unsigned_add1_attr_by_NID(signer, NID_id_smime_aa_timeStampToken, V_ASN1_SEQUENCE, encoded.get(), -1) == 1;
+           CMS_unsigned_add1_attr_by_NID(signer, NID_id_smime_aa_timeStampToken, V_ASN1_SEQUENCE, encoded.get(), -1) ==
+               1;
 }
 
 }  // namespace
@@ -103,13 +106,15 @@ std::optional<Bytes> signCodeDirectories(const SigningIdentity& identity, ByteVi
     const unsigned flags = CMS_DETACHED | CMS_BINARY | CMS_PARTIAL | CMS_NOSMIMECAP;
     Owned<CMS_ContentInfo> cms(CMS_sign(nullptr, nullptr, extra.get(), nullptr, flags));
     CMS_SignerInfo* signer =
-        cms ? CMS_add1_signer(cms.get(), identity.chain.front().get(), identity.key.get(), EVP_sha256(), flags) : nullptr;
+        cms ? CMS_add1_signer(cms.get(), identity.chain.front().get(), identity.key.get(), EVP_sha256(), flags)
+            : nullptr;
     if (signer == nullptr || !addSigningTime(signer, identity.signingTime.value_or(std::time(nullptr))) ||
         !addHashesAsPlist(signer, directories) || !addTaggedHashes(signer, directories)) {
         return std::nullopt;
     }
     Owned<BIO> content(BIO_new_mem_buf(primaryDirectory.data(), static_cast<int>(primaryDirectory.size())));
-    if (CMS_final(cms.get(), content.get(), nullptr, flags) != 1 || (identity.timestamp && !addTimestamp(signer, identity))) {
+    if (CMS_final(cms.get(), content.get(), nullptr, flags) != 1 ||
+        (identity.timestamp && !addTimestamp(signer, identity))) {
         return std::nullopt;
     }
     unsigned char* encoded = nullptr;

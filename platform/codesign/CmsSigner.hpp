@@ -21,7 +21,7 @@ namespace ns::codesign {
 
 struct SigningIdentity {
     std::shared_ptr<EVP_PKEY> key;
-    std::vector<Certificate> chain;  // leaf first; the anchor may be included
+    std::vector<Certificate> chain;          // leaf first; the anchor may be included
     std::optional<std::time_t> signingTime;  // now when unset
     // Makes an RFC 3161 timestamp token (DER) over the signature value; no
     // timestamp when unset.

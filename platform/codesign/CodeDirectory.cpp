@@ -74,9 +74,7 @@ ByteView CodeDirectory::codeSlot(std::uint32_t index) const {
     return bytes.subspan(hashOffset + std::uint64_t{index} * hashSize, hashSize);
 }
 
-ByteView CodeDirectory::codeSlots() const {
-    return bytes.subspan(hashOffset, std::uint64_t{codeSlotCount} * hashSize);
-}
+ByteView CodeDirectory::codeSlots() const { return bytes.subspan(hashOffset, std::uint64_t{codeSlotCount} * hashSize); }
 
 std::uint64_t CodeDirectory::pageSize() const {
     return pageSizeLog2 == 0 ? codeLimit : std::uint64_t{1} << pageSizeLog2;
@@ -90,9 +88,7 @@ std::uint64_t CodeDirectory::expectedCodeSlotCount() const {
     return codeLimit / page + (codeLimit % page != 0 ? 1 : 0);
 }
 
-Bytes CodeDirectory::hash() const {
-    return Hasher::digest(hashType, bytes);
-}
+Bytes CodeDirectory::hash() const { return Hasher::digest(hashType, bytes); }
 
 Bytes CodeDirectory::truncatedHash() const {
     Bytes full = hash();

@@ -115,8 +115,8 @@ private:
 
     void longOption(const std::string& text) {
         const auto equals = text.find('=');
-        option(text.substr(0, equals), equals == std::string::npos ? std::nullopt : std::optional(text.substr(equals + 1)),
-               true);
+        option(text.substr(0, equals),
+               equals == std::string::npos ? std::nullopt : std::optional(text.substr(equals + 1)), true);
     }
 
     // Short options may be grouped ("-dvv"); one that takes a value ends the group.
@@ -158,28 +158,29 @@ private:
 
 std::string verdictMessage(Verdict verdict) {
     switch (verdict) {
-    case Verdict::Valid: return "valid on disk";
-    case Verdict::NoSuchFile: return "No such file or directory";
-    case Verdict::BundleFormatUnrecognized: return "bundle format unrecognized, invalid, or unsuitable";
-    case Verdict::NotSigned: return "code object is not signed at all";
-    case Verdict::StrictValidationFailed: return "main executable failed strict validation";
-    case Verdict::InvalidSignature: return "invalid signature (code or signature have been modified)";
-    case Verdict::InvalidInfoPlist: return "invalid Info.plist (plist or signature have been modified)";
-    case Verdict::ResourcesMissingFromSignature: return "code has no resources but signature indicates they must be present";
-    case Verdict::ResourcesInvalid: return "a sealed resource is missing or invalid";
-    case Verdict::CertificateNotTrusted: return "CSSMERR_TP_NOT_TRUSTED";
-    case Verdict::CertificateExpired: return "CSSMERR_TP_CERT_EXPIRED";
-    case Verdict::CertificateNotYetValid: return "CSSMERR_TP_CERT_NOT_VALID_YET";
-    case Verdict::RequirementNotSatisfied: return "does not satisfy its designated Requirement";
+        case Verdict::Valid: return "valid on disk";
+        case Verdict::NoSuchFile: return "No such file or directory";
+        case Verdict::BundleFormatUnrecognized: return "bundle format unrecognized, invalid, or unsuitable";
+        case Verdict::NotSigned: return "code object is not signed at all";
+        case Verdict::StrictValidationFailed: return "main executable failed strict validation";
+        case Verdict::InvalidSignature: return "invalid signature (code or signature have been modified)";
+        case Verdict::InvalidInfoPlist: return "invalid Info.plist (plist or signature have been modified)";
+        case Verdict::ResourcesMissingFromSignature:
+            return "code has no resources but signature indicates they must be present";
+        case Verdict::ResourcesInvalid: return "a sealed resource is missing or invalid";
+        case Verdict::CertificateNotTrusted: return "CSSMERR_TP_NOT_TRUSTED";
+        case Verdict::CertificateExpired: return "CSSMERR_TP_CERT_EXPIRED";
+        case Verdict::CertificateNotYetValid: return "CSSMERR_TP_CERT_NOT_VALID_YET";
+        case Verdict::RequirementNotSatisfied: return "does not satisfy its designated Requirement";
     }
     return "unknown error";
 }
 
 const char* issueLabel(ResourceIssue::Kind kind) {
     switch (kind) {
-    case ResourceIssue::Kind::Modified: return "file modified: ";
-    case ResourceIssue::Kind::Added: return "file added: ";
-    case ResourceIssue::Kind::Missing: return "file missing: ";
+        case ResourceIssue::Kind::Modified: return "file modified: ";
+        case ResourceIssue::Kind::Added: return "file added: ";
+        case ResourceIssue::Kind::Missing: return "file missing: ";
     }
     return "";
 }
@@ -268,9 +269,7 @@ int signOne(const CommandLine& line, const std::string& path, std::ostream& err)
 
 }  // namespace
 
-CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
-    return Parser(arguments).parse();
-}
+CommandLine parseCommandLine(const std::vector<std::string>& arguments) { return Parser(arguments).parse(); }
 
 int runCodesign(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
     const CommandLine line = parseCommandLine(arguments);
@@ -286,11 +285,11 @@ int runCodesign(const std::vector<std::string>& arguments, std::ostream& out, st
     for (const auto& path : line.paths) {
         int result = exit_status::success;
         switch (line.mode) {
-        case CommandMode::Verify: result = verifyOne(line, path, err); break;
-        case CommandMode::Display: result = displayOne(line, path, out, err); break;
-        case CommandMode::Sign: result = signOne(line, path, err); break;
-        case CommandMode::None:
-        case CommandMode::Help: break;
+            case CommandMode::Verify: result = verifyOne(line, path, err); break;
+            case CommandMode::Display: result = displayOne(line, path, out, err); break;
+            case CommandMode::Sign: result = signOne(line, path, err); break;
+            case CommandMode::None:
+            case CommandMode::Help: break;
         }
         status = status == exit_status::success ? result : status;
     }

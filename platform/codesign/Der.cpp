@@ -63,9 +63,8 @@ Bytes derInteger(std::int64_t value) {
     }
     // Drop leading bytes that only repeat the sign of the next one.
     std::size_t first = 0;
-    while (first + 1 < bytes.size() &&
-           ((bytes[first] == 0x00 && (bytes[first + 1] & 0x80) == 0) ||
-            (bytes[first] == 0xff && (bytes[first + 1] & 0x80) != 0))) {
+    while (first + 1 < bytes.size() && ((bytes[first] == 0x00 && (bytes[first + 1] & 0x80) == 0) ||
+                                        (bytes[first] == 0xff && (bytes[first + 1] & 0x80) != 0))) {
         ++first;
     }
     return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(first), bytes.end());

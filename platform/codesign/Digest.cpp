@@ -1,9 +1,9 @@
 // Code-signing digests over OpenSSL's EVP interface.
 #include "platform/codesign/Digest.hpp"
 
-#include <openssl/evp.h>
-
 #include <stdexcept>
+
+#include <openssl/evp.h>
 
 namespace ns::codesign {
 
@@ -12,20 +12,18 @@ namespace {
 // Fetched once: digests set up from an explicitly fetched algorithm skip the
 // provider lookup that each use of EVP_sha256() and friends would cost, which
 // matters when every 4 KiB page is its own digest.
-const EVP_MD* fetched(const char* name) {
-    return EVP_MD_fetch(nullptr, name, nullptr);
-}
+const EVP_MD* fetched(const char* name) { return EVP_MD_fetch(nullptr, name, nullptr); }
 
 const EVP_MD* algorithmFor(HashType type) {
     static const EVP_MD* const sha1 = fetched("SHA1");
     static const EVP_MD* const sha256 = fetched("SHA256");
     static const EVP_MD* const sha384 = fetched("SHA384");
     switch (type) {
-    case HashType::Sha1: return sha1;
-    case HashType::Sha256:
-    case HashType::Sha256Truncated: return sha256;
-    case HashType::Sha384: return sha384;
-    case HashType::None: break;
+        case HashType::Sha1: return sha1;
+        case HashType::Sha256:
+        case HashType::Sha256Truncated: return sha256;
+        case HashType::Sha384: return sha384;
+        case HashType::None: break;
     }
     return nullptr;
 }
@@ -34,29 +32,27 @@ const EVP_MD* algorithmFor(HashType type) {
 
 std::size_t digestLength(HashType type) {
     switch (type) {
-    case HashType::Sha1:
-    case HashType::Sha256Truncated: return 20;
-    case HashType::Sha256: return 32;
-    case HashType::Sha384: return 48;
-    case HashType::None: break;
+        case HashType::Sha1:
+        case HashType::Sha256Truncated: return 20;
+        case HashType::Sha256: return 32;
+        case HashType::Sha384: return 48;
+        case HashType::None: break;
     }
     return 0;
 }
 
 int digestStrength(HashType type) {
     switch (type) {
-    case HashType::Sha1: return 1;
-    case HashType::Sha256Truncated: return 2;
-    case HashType::Sha256: return 3;
-    case HashType::Sha384: return 4;
-    case HashType::None: break;
+        case HashType::Sha1: return 1;
+        case HashType::Sha256Truncated: return 2;
+        case HashType::Sha256: return 3;
+        case HashType::Sha384: return 4;
+        case HashType::None: break;
     }
     return 0;
 }
 
-bool isKnownHashType(std::uint8_t value) {
-    return value >= 1 && value <= 4;
-}
+bool isKnownHashType(std::uint8_t value) { return value >= 1 && value <= 4; }
 
 struct Hasher::State {
     HashType type;
@@ -84,9 +80,7 @@ Hasher::~Hasher() {
 Hasher::Hasher(Hasher&&) noexcept = default;
 Hasher& Hasher::operator=(Hasher&&) noexcept = default;
 
-void Hasher::update(ByteView bytes) {
-    EVP_DigestUpdate(state_->context, bytes.data(), bytes.size());
-}
+void Hasher::update(ByteView bytes) { EVP_DigestUpdate(state_->context, bytes.data(), bytes.size()); }
 
 void Hasher::finishInto(std::uint8_t* out) {
     unsigned char full[EVP_MAX_MD_SIZE];

@@ -56,8 +56,9 @@ void readEntitlements(const SignedImage& image, DisplayedCode& shown) {
 }
 
 std::string flagNames(std::uint32_t flags) {
-    const std::pair<std::uint32_t, const char*> known[] = {
-        {directory::flagAdhoc, "adhoc"}, {directory::flagRuntime, "runtime"}, {directory::flagLinkerSigned, "linker-signed"}};
+    const std::pair<std::uint32_t, const char*> known[] = {{directory::flagAdhoc, "adhoc"},
+                                                           {directory::flagRuntime, "runtime"},
+                                                           {directory::flagLinkerSigned, "linker-signed"}};
     std::string names;
     for (const auto& [flag, name] : known) {
         if ((flags & flag) != 0) {
@@ -115,10 +116,10 @@ DisplayedCode displayCode(const std::string& path) {
         table->kind == BinaryKind::Universal ? architectureName(slice.cpuType, slice.cpuSubtype) : "";
     auto reading = readSignedImage(*file, slice);
     switch (reading.problem) {
-    case ImageProblem::Malformed: return problem(Verdict::StrictValidationFailed, executable, architecture);
-    case ImageProblem::NotSigned: return problem(Verdict::NotSigned, executable, architecture);
-    case ImageProblem::InvalidSignature: return problem(Verdict::InvalidSignature, executable, architecture);
-    case ImageProblem::None: break;
+        case ImageProblem::Malformed: return problem(Verdict::StrictValidationFailed, executable, architecture);
+        case ImageProblem::NotSigned: return problem(Verdict::NotSigned, executable, architecture);
+        case ImageProblem::InvalidSignature: return problem(Verdict::InvalidSignature, executable, architecture);
+        case ImageProblem::None: break;
     }
     DisplayedCode shown;
     shown.executable = executable;

@@ -37,32 +37,30 @@ bool appendValue(Bytes& out, plist_t node, int depth) {
         return false;
     }
     switch (plist_get_node_type(node)) {
-    case PLIST_BOOLEAN: {
-        const std::uint8_t content = *boolValue(node) ? 0xff : 0x00;
-        appendDerElement(out, der::boolean, ByteView(&content, 1));
-        return true;
-    }
-    case PLIST_UINT: {
-        std::uint64_t value = 0;
-        plist_get_uint_val(node, &value);
-        appendDerElement(out, der::integer, derInteger(static_cast<std::int64_t>(value)));
-        return true;
-    }
-    case PLIST_STRING:
-        appendDerElement(out, der::utf8String, viewOf(*stringValue(node)));
-        return true;
-    case PLIST_ARRAY: {
-        Bytes items;
-        for (std::uint32_t index = 0; index < plist_array_get_size(node); ++index) {
-            if (!appendValue(items, plist_array_get_item(node, index), depth + 1)) {
-                return false;
-            }
+        case PLIST_BOOLEAN: {
+            const std::uint8_t content = *boolValue(node) ? 0xff : 0x00;
+            appendDerElement(out, der::boolean, ByteView(&content, 1));
+            return true;
         }
-        appendDerElement(out, der::sequence, items);
-        return true;
-    }
-    case PLIST_DICT: return appendDictionary(out, node, depth);
-    default: return false;
+        case PLIST_UINT: {
+            std::uint64_t value = 0;
+            plist_get_uint_val(node, &value);
+            appendDerElement(out, der::integer, derInteger(static_cast<std::int64_t>(value)));
+            return true;
+        }
+        case PLIST_STRING: appendDerElement(out, der::utf8String, viewOf(*stringValue(node))); return true;
+        case PLIST_ARRAY: {
+            Bytes items;
+            for (std::uint32_t index = 0; index < plist_array_get_size(node); ++index) {
+                if (!appendValue(items, plist_array_get_item(node, index), depth + 1)) {
+                    return false;
+                }
+            }
+            appendDerElement(out, der::sequence, items);
+            return true;
+        }
+        case PLIST_DICT: return appendDictionary(out, node, depth);
+        default: return false;
     }
 }
 
@@ -121,16 +119,16 @@ Plist valueFrom(const DerElement& element, int depth) {
         return nullptr;
     }
     switch (element.tag) {
-    case der::boolean:
-        return element.content.size() == 1 ? Plist(plist_new_bool(element.content[0] != 0)) : nullptr;
-    case der::integer: {
-        const auto value = integerFrom(element.content);
-        return value ? Plist(plist_new_uint(static_cast<std::uint64_t>(*value))) : nullptr;
-    }
-    case der::utf8String: return Plist(plist_new_string(std::string(textOf(element.content)).c_str()));
-    case der::sequence: return arrayFrom(element.content, depth);
-    case der::dictionary: return dictionaryFrom(element.content, depth);
-    default: return nullptr;
+        case der::boolean:
+            return element.content.size() == 1 ? Plist(plist_new_bool(element.content[0] != 0)) : nullptr;
+        case der::integer: {
+            const auto value = integerFrom(element.content);
+            return value ? Plist(plist_new_uint(static_cast<std::uint64_t>(*value))) : nullptr;
+        }
+        case der::utf8String: return Plist(plist_new_string(std::string(textOf(element.content)).c_str()));
+        case der::sequence: return arrayFrom(element.content, depth);
+        case der::dictionary: return dictionaryFrom(element.content, depth);
+        default: return nullptr;
     }
 }
 
@@ -144,13 +142,9 @@ std::optional<ByteView> entitlementsPayload(ByteView blobBytes, std::uint32_t ex
     return whole->subspan(blob::headerSize);
 }
 
-Bytes makeEntitlementsBlob(std::string_view xml) {
-    return makeBlob(blob::entitlements, viewOf(xml));
-}
+Bytes makeEntitlementsBlob(std::string_view xml) { return makeBlob(blob::entitlements, viewOf(xml)); }
 
-Bytes makeDerEntitlementsBlob(ByteView der) {
-    return makeBlob(blob::derEntitlements, der);
-}
+Bytes makeDerEntitlementsBlob(ByteView der) { return makeBlob(blob::derEntitlements, der); }
 
 std::optional<Bytes> derFromEntitlements(plist_t entitlements) {
     if (!isDictionary(entitlements)) {

@@ -20,11 +20,11 @@ ImageCheck refused(Verdict verdict, std::string reason) {
 
 Verdict verdictFor(TrustProblem problem) {
     switch (problem) {
-    case TrustProblem::Expired: return Verdict::CertificateExpired;
-    case TrustProblem::NotYetValid: return Verdict::CertificateNotYetValid;
-    case TrustProblem::NotTrusted: return Verdict::CertificateNotTrusted;
-    case TrustProblem::SignatureInvalid:
-    case TrustProblem::None: break;
+        case TrustProblem::Expired: return Verdict::CertificateExpired;
+        case TrustProblem::NotYetValid: return Verdict::CertificateNotYetValid;
+        case TrustProblem::NotTrusted: return Verdict::CertificateNotTrusted;
+        case TrustProblem::SignatureInvalid:
+        case TrustProblem::None: break;
     }
     return Verdict::InvalidSignature;
 }
@@ -80,14 +80,15 @@ std::optional<ImageCheck> signatureProblem(const SignedImage& image, const Verif
         return std::nullopt;
     }
     TrustFailure failure;
-    auto signature = verifyCmsSignature(cms, image.blobs.find(slot::codeDirectory)->bytes, options.policy,
-                                        options.now, failure);
+    auto signature =
+        verifyCmsSignature(cms, image.blobs.find(slot::codeDirectory)->bytes, options.policy, options.now, failure);
     if (!signature) {
         return refused(verdictFor(failure.kind), failure.reason);
     }
     for (const auto& directory : image.directories) {
-        const bool bound = signature->codeDirectoryHashes.empty() ? &directory == &image.directories.front()
-                                                                  : signature->vouchesFor(directory.hashType, directory.hash());
+        const bool bound = signature->codeDirectoryHashes.empty()
+                               ? &directory == &image.directories.front()
+                               : signature->vouchesFor(directory.hashType, directory.hash());
         if (!bound) {
             return refused(Verdict::InvalidSignature, "a code directory is not covered by the signature");
         }
@@ -99,8 +100,9 @@ std::optional<ImageCheck> signatureProblem(const SignedImage& image, const Verif
 std::optional<ImageCheck> specialSlotProblem(const SignedImage& image, const CodeDirectory& directory,
                                              const SealedSurroundings& surroundings,
                                              const std::optional<Bytes>& embeddedPlist) {
-    const auto infoPlist = surroundings.isBundle ? viewOfOptional(surroundings.infoPlist)
-                                                 : (embeddedPlist ? std::optional<ByteView>(*embeddedPlist) : std::nullopt);
+    const auto infoPlist = surroundings.isBundle
+                               ? viewOfOptional(surroundings.infoPlist)
+                               : (embeddedPlist ? std::optional<ByteView>(*embeddedPlist) : std::nullopt);
     if (!slotAgrees(directory, slot::infoPlist, infoPlist)) {
         return refused(Verdict::InvalidInfoPlist, "the Info.plist does not match its slot");
     }

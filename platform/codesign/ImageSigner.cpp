@@ -113,10 +113,12 @@ std::optional<Bytes> signImage(Bytes image, const ImageSigningInputs& given, std
         }
         contents.executableSegmentBase = text ? text->fileOffset : 0;
         contents.executableSegmentLimit = text ? text->fileSize : 0;
-        contents.executableSegmentFlags = parsed->fileType == macho::fileTypeExecute ? directory::executableSegmentMainBinary : 0;
+        contents.executableSegmentFlags =
+            parsed->fileType == macho::fileTypeExecute ? directory::executableSegmentMainBinary : 0;
         Bytes built = buildCodeDirectory(contents);
         signedDirectories.push_back({type, Hasher::digest(type, built)});
-        blobs.emplace_back(index == 0 ? slot::codeDirectory : slot::firstAlternateCodeDirectory + index - 1, std::move(built));
+        blobs.emplace_back(index == 0 ? slot::codeDirectory : slot::firstAlternateCodeDirectory + index - 1,
+                           std::move(built));
     }
     Bytes cms;
     if (inputs.identity) {

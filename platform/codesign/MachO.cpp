@@ -30,11 +30,11 @@ std::optional<HeaderShape> headerShape(ByteView start) {
         return std::nullopt;
     }
     switch (*magic) {
-    case macho::magic32: return HeaderShape{false, true};
-    case macho::magic64: return HeaderShape{true, true};
-    case macho::swappedMagic32: return HeaderShape{false, false};
-    case macho::swappedMagic64: return HeaderShape{true, false};
-    default: return std::nullopt;
+        case macho::magic32: return HeaderShape{false, true};
+        case macho::magic64: return HeaderShape{true, true};
+        case macho::swappedMagic32: return HeaderShape{false, false};
+        case macho::swappedMagic64: return HeaderShape{true, false};
+        default: return std::nullopt;
     }
 }
 
@@ -58,8 +58,8 @@ std::optional<Section> parseSection(const ByteReader& reader, std::size_t offset
     return section;
 }
 
-std::optional<Segment> parseSegment(const ByteReader& reader, std::size_t offset, std::uint32_t commandSize,
-                                    bool is64, std::uint64_t imageSize) {
+std::optional<Segment> parseSegment(const ByteReader& reader, std::size_t offset, std::uint32_t commandSize, bool is64,
+                                    std::uint64_t imageSize) {
     const std::size_t fixedSize = is64 ? segment64CommandSize : segment32CommandSize;
     const std::size_t sectionSize = is64 ? section64Size : section32Size;
     const auto name = reader.sub(offset + 8, 16);
@@ -210,13 +210,13 @@ std::optional<MachOImage> parseMachOImage(ByteView start, std::uint64_t imageSiz
 std::string architectureName(std::uint32_t cpuType, std::uint32_t cpuSubtype) {
     const std::uint32_t subtype = cpuSubtype & 0x00ffffff;
     switch (cpuType) {
-    case macho::cpuX86_64: return subtype == 8 ? "x86_64h" : "x86_64";
-    case macho::cpuX86: return "i386";
-    case macho::cpuArm64: return subtype == 2 ? "arm64e" : "arm64";
-    case macho::cpuArm: return subtype == 9 ? "armv7" : "arm";
-    case macho::cpuPowerPC: return "ppc";
-    case macho::cpuPowerPC | macho::cpuArch64: return "ppc64";
-    default: return "cpu" + std::to_string(cpuType);
+        case macho::cpuX86_64: return subtype == 8 ? "x86_64h" : "x86_64";
+        case macho::cpuX86: return "i386";
+        case macho::cpuArm64: return subtype == 2 ? "arm64e" : "arm64";
+        case macho::cpuArm: return subtype == 9 ? "armv7" : "arm";
+        case macho::cpuPowerPC: return "ppc";
+        case macho::cpuPowerPC | macho::cpuArch64: return "ppc64";
+        default: return "cpu" + std::to_string(cpuType);
     }
 }
 

@@ -21,7 +21,9 @@ constexpr unsigned maximumThreads = 8;
 class PageJob {
 public:
     PageJob(const PageSource& source, const PageLayout& layout, Bytes& digests)
-        : source_(source), layout_(layout), digests_(digests),
+        : source_(source),
+          layout_(layout),
+          digests_(digests),
           pagesPerChunk_(std::max<std::uint64_t>(1, chunkBytes / layout.pageSize)),
           chunkCount_((layout.pageCount() + pagesPerChunk_ - 1) / pagesPerChunk_) {}
 
@@ -31,7 +33,8 @@ public:
     // Takes chunks until none are left; each worker runs one of these.
     void work() {
         Hasher hasher(layout_.hashType);
-        std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::min(chunkBytes, pagesPerChunk_ * layout_.pageSize)));
+        std::vector<std::uint8_t> buffer(
+            static_cast<std::size_t>(std::min(chunkBytes, pagesPerChunk_ * layout_.pageSize)));
         for (std::uint64_t chunk = next_++; chunk < chunkCount_ && !failed_; chunk = next_++) {
             if (!hashChunk(chunk, hasher, buffer)) {
                 failed_ = true;
@@ -136,9 +139,10 @@ std::optional<Bytes> hashPages(const PageSource& source, const PageLayout& layou
     }
     PageJob job(source, layout, digests);
     const unsigned hardware = usableProcessors();
-    const auto threads = layout.codeLimit < parallelThreshold
-                             ? 1u
-                             : static_cast<unsigned>(std::min<std::uint64_t>({hardware, maximumThreads, job.chunkCount()}));
+    const auto threads =
+        layout.codeLimit < parallelThreshold
+            ? 1u
+            : static_cast<unsigned>(std::min<std::uint64_t>({hardware, maximumThreads, job.chunkCount()}));
     std::vector<std::thread> helpers;
     for (unsigned index = 1; index < threads; ++index) {
         helpers.emplace_back([&job] { job.work(); });

@@ -27,9 +27,7 @@ plist_t dictionaryItem(plist_t dictionary, const std::string& key) {
     return isDictionary(dictionary) ? plist_dict_get_item(dictionary, key.c_str()) : nullptr;
 }
 
-bool isDictionary(plist_t node) {
-    return node != nullptr && plist_get_node_type(node) == PLIST_DICT;
-}
+bool isDictionary(plist_t node) { return node != nullptr && plist_get_node_type(node) == PLIST_DICT; }
 
 std::optional<std::string> stringValue(plist_t node) {
     if (node == nullptr || plist_get_node_type(node) != PLIST_STRING) {

@@ -45,31 +45,31 @@ private:
 
     bool operands(RequirementExpression& node, std::size_t depth) {
         switch (node.op) {
-        case RequirementOp::False:
-        case RequirementOp::True:
-        case RequirementOp::AppleAnchor:
-        case RequirementOp::AppleGenericAnchor:
-        case RequirementOp::TrustedCertificates:
-        case RequirementOp::Notarized:
-        case RequirementOp::LegacyDeveloperId: return true;
-        case RequirementOp::Identifier:
-        case RequirementOp::NamedAnchor:
-        case RequirementOp::NamedCode: return text(node.key);
-        case RequirementOp::CodeDirectoryHash: return bytes(node.data);
-        case RequirementOp::AnchorHash: return slot(node) && bytes(node.data);
-        case RequirementOp::InfoKeyValue: return text(node.key) && text(node.value);
-        case RequirementOp::And:
-        case RequirementOp::Or: return child(node, depth) && child(node, depth);
-        case RequirementOp::Not: return child(node, depth);
-        case RequirementOp::InfoKeyField:
-        case RequirementOp::EntitlementField: return text(node.key) && match(node.match);
-        case RequirementOp::CertificateField: return slot(node) && text(node.key) && match(node.match);
-        case RequirementOp::CertificateGeneric:
-        case RequirementOp::CertificatePolicy:
-        case RequirementOp::CertificateFieldDate: return slot(node) && bytes(node.data) && match(node.match);
-        case RequirementOp::TrustedCertificate: return slot(node);
-        case RequirementOp::Platform: return number(node.number);
-        case RequirementOp::SkippedUnknown: break;
+            case RequirementOp::False:
+            case RequirementOp::True:
+            case RequirementOp::AppleAnchor:
+            case RequirementOp::AppleGenericAnchor:
+            case RequirementOp::TrustedCertificates:
+            case RequirementOp::Notarized:
+            case RequirementOp::LegacyDeveloperId: return true;
+            case RequirementOp::Identifier:
+            case RequirementOp::NamedAnchor:
+            case RequirementOp::NamedCode: return text(node.key);
+            case RequirementOp::CodeDirectoryHash: return bytes(node.data);
+            case RequirementOp::AnchorHash: return slot(node) && bytes(node.data);
+            case RequirementOp::InfoKeyValue: return text(node.key) && text(node.value);
+            case RequirementOp::And:
+            case RequirementOp::Or: return child(node, depth) && child(node, depth);
+            case RequirementOp::Not: return child(node, depth);
+            case RequirementOp::InfoKeyField:
+            case RequirementOp::EntitlementField: return text(node.key) && match(node.match);
+            case RequirementOp::CertificateField: return slot(node) && text(node.key) && match(node.match);
+            case RequirementOp::CertificateGeneric:
+            case RequirementOp::CertificatePolicy:
+            case RequirementOp::CertificateFieldDate: return slot(node) && bytes(node.data) && match(node.match);
+            case RequirementOp::TrustedCertificate: return slot(node);
+            case RequirementOp::Platform: return number(node.number);
+            case RequirementOp::SkippedUnknown: break;
         }
         return false;
     }
@@ -98,19 +98,19 @@ private:
         }
         into.op = static_cast<MatchOp>(*op);
         switch (into.op) {
-        case MatchOp::Exists:
-        case MatchOp::Absent: return true;
-        case MatchOp::On:
-        case MatchOp::Before:
-        case MatchOp::After:
-        case MatchOp::OnOrBefore:
-        case MatchOp::OnOrAfter: {
-            const auto time = reader_.u64(position_);
-            position_ += 8;
-            into.timestamp = time ? static_cast<std::int64_t>(*time) : 0;
-            return time.has_value();
-        }
-        default: return text(into.value);
+            case MatchOp::Exists:
+            case MatchOp::Absent: return true;
+            case MatchOp::On:
+            case MatchOp::Before:
+            case MatchOp::After:
+            case MatchOp::OnOrBefore:
+            case MatchOp::OnOrAfter: {
+                const auto time = reader_.u64(position_);
+                position_ += 8;
+                into.timestamp = time ? static_cast<std::int64_t>(*time) : 0;
+                return time.has_value();
+            }
+            default: return text(into.value);
         }
     }
 
@@ -173,21 +173,21 @@ std::string slotText(std::int32_t slot) {
 
 std::string matchText(const Match& match) {
     switch (match.op) {
-    case MatchOp::Exists: return " /* exists */";
-    case MatchOp::Absent: return " absent";
-    case MatchOp::Equal: return " = " + quoted(match.value);
-    case MatchOp::Contains: return " ~ " + quoted(match.value);
-    case MatchOp::BeginsWith: return " = " + quoted(match.value + "*");
-    case MatchOp::EndsWith: return " = " + quoted("*" + match.value);
-    case MatchOp::LessThan: return " < " + quoted(match.value);
-    case MatchOp::GreaterThan: return " > " + quoted(match.value);
-    case MatchOp::LessEqual: return " <= " + quoted(match.value);
-    case MatchOp::GreaterEqual: return " >= " + quoted(match.value);
-    case MatchOp::On: return " = timestamp " + std::to_string(match.timestamp);
-    case MatchOp::Before: return " < timestamp " + std::to_string(match.timestamp);
-    case MatchOp::After: return " > timestamp " + std::to_string(match.timestamp);
-    case MatchOp::OnOrBefore: return " <= timestamp " + std::to_string(match.timestamp);
-    case MatchOp::OnOrAfter: return " >= timestamp " + std::to_string(match.timestamp);
+        case MatchOp::Exists: return " /* exists */";
+        case MatchOp::Absent: return " absent";
+        case MatchOp::Equal: return " = " + quoted(match.value);
+        case MatchOp::Contains: return " ~ " + quoted(match.value);
+        case MatchOp::BeginsWith: return " = " + quoted(match.value + "*");
+        case MatchOp::EndsWith: return " = " + quoted("*" + match.value);
+        case MatchOp::LessThan: return " < " + quoted(match.value);
+        case MatchOp::GreaterThan: return " > " + quoted(match.value);
+        case MatchOp::LessEqual: return " <= " + quoted(match.value);
+        case MatchOp::GreaterEqual: return " >= " + quoted(match.value);
+        case MatchOp::On: return " = timestamp " + std::to_string(match.timestamp);
+        case MatchOp::Before: return " < timestamp " + std::to_string(match.timestamp);
+        case MatchOp::After: return " > timestamp " + std::to_string(match.timestamp);
+        case MatchOp::OnOrBefore: return " <= timestamp " + std::to_string(match.timestamp);
+        case MatchOp::OnOrAfter: return " >= timestamp " + std::to_string(match.timestamp);
     }
     return "";
 }
@@ -220,46 +220,46 @@ void appendMatch(Bytes& out, const Match& match) {
 void appendExpression(Bytes& out, const RequirementExpression& node) {
     appendBigEndian32(out, static_cast<std::uint32_t>(node.op));
     switch (node.op) {
-    case RequirementOp::Identifier:
-    case RequirementOp::NamedAnchor:
-    case RequirementOp::NamedCode: appendData(out, viewOf(node.key)); break;
-    case RequirementOp::CodeDirectoryHash: appendData(out, node.data); break;
-    case RequirementOp::AnchorHash:
-        appendBigEndian32(out, static_cast<std::uint32_t>(node.certificateSlot));
-        appendData(out, node.data);
-        break;
-    case RequirementOp::InfoKeyValue:
-        appendData(out, viewOf(node.key));
-        appendData(out, viewOf(node.value));
-        break;
-    case RequirementOp::And:
-    case RequirementOp::Or:
-    case RequirementOp::Not:
-        for (const auto& operand : node.operands) {
-            appendExpression(out, operand);
-        }
-        break;
-    case RequirementOp::InfoKeyField:
-    case RequirementOp::EntitlementField:
-        appendData(out, viewOf(node.key));
-        appendMatch(out, node.match);
-        break;
-    case RequirementOp::CertificateField:
-        appendBigEndian32(out, static_cast<std::uint32_t>(node.certificateSlot));
-        appendData(out, viewOf(node.key));
-        appendMatch(out, node.match);
-        break;
-    case RequirementOp::CertificateGeneric:
-    case RequirementOp::CertificatePolicy:
-        appendBigEndian32(out, static_cast<std::uint32_t>(node.certificateSlot));
-        appendData(out, node.data);
-        appendMatch(out, node.match);
-        break;
-    case RequirementOp::TrustedCertificate:
-        appendBigEndian32(out, static_cast<std::uint32_t>(node.certificateSlot));
-        break;
-    case RequirementOp::Platform: appendBigEndian32(out, static_cast<std::uint32_t>(node.number)); break;
-    default: break;
+        case RequirementOp::Identifier:
+        case RequirementOp::NamedAnchor:
+        case RequirementOp::NamedCode: appendData(out, viewOf(node.key)); break;
+        case RequirementOp::CodeDirectoryHash: appendData(out, node.data); break;
+        case RequirementOp::AnchorHash:
+            appendBigEndian32(out, static_cast<std::uint32_t>(node.certificateSlot));
+            appendData(out, node.data);
+            break;
+        case RequirementOp::InfoKeyValue:
+            appendData(out, viewOf(node.key));
+            appendData(out, viewOf(node.value));
+            break;
+        case RequirementOp::And:
+        case RequirementOp::Or:
+        case RequirementOp::Not:
+            for (const auto& operand : node.operands) {
+                appendExpression(out, operand);
+            }
+            break;
+        case RequirementOp::InfoKeyField:
+        case RequirementOp::EntitlementField:
+            appendData(out, viewOf(node.key));
+            appendMatch(out, node.match);
+            break;
+        case RequirementOp::CertificateField:
+            appendBigEndian32(out, static_cast<std::uint32_t>(node.certificateSlot));
+            appendData(out, viewOf(node.key));
+            appendMatch(out, node.match);
+            break;
+        case RequirementOp::CertificateGeneric:
+        case RequirementOp::CertificatePolicy:
+            appendBigEndian32(out, static_cast<std::uint32_t>(node.certificateSlot));
+            appendData(out, node.data);
+            appendMatch(out, node.match);
+            break;
+        case RequirementOp::TrustedCertificate:
+            appendBigEndian32(out, static_cast<std::uint32_t>(node.certificateSlot));
+            break;
+        case RequirementOp::Platform: appendBigEndian32(out, static_cast<std::uint32_t>(node.number)); break;
+        default: break;
     }
 }
 
@@ -295,8 +295,8 @@ std::optional<std::optional<ByteView>> findRequirement(ByteView requirementSet, 
     for (std::uint32_t index = 0; index < *count; ++index) {
         const auto entryType = reader.u32(12 + index * 8);
         const auto offset = reader.u32(16 + index * 8);
-        const auto rest = offset ? reader.sub(*offset, whole->size() - std::min<std::size_t>(*offset, whole->size()))
-                                 : std::nullopt;
+        const auto rest =
+            offset ? reader.sub(*offset, whole->size() - std::min<std::size_t>(*offset, whole->size())) : std::nullopt;
         const auto requirementBlob = rest ? readBlob(*rest, blob::requirement) : std::nullopt;
         if (!entryType || !requirementBlob) {
             return std::nullopt;
@@ -330,43 +330,41 @@ std::string objectIdentifierText(ByteView derContent) {
 
 std::string requirementText(const RequirementExpression& node) {
     switch (node.op) {
-    case RequirementOp::False: return "never";
-    case RequirementOp::True: return "always";
-    case RequirementOp::Identifier: return "identifier " + quoted(node.key);
-    case RequirementOp::AppleAnchor: return "anchor apple";
-    case RequirementOp::AppleGenericAnchor: return "anchor apple generic";
-    case RequirementOp::AnchorHash:
-        return "certificate " + slotText(node.certificateSlot) + " = H\"" + hexString(node.data) + "\"";
-    case RequirementOp::InfoKeyValue: return "info[" + node.key + "] = " + quoted(node.value);
-    case RequirementOp::And:
-    case RequirementOp::Or: {
-        const char* joiner = node.op == RequirementOp::And ? " and " : " or ";
-        return operandText(node.operands[0], node.op) + joiner + operandText(node.operands[1], node.op);
-    }
-    case RequirementOp::Not: return "! " + operandText(node.operands[0], node.op);
-    case RequirementOp::CodeDirectoryHash: return "cdhash H\"" + hexString(node.data) + "\"";
-    case RequirementOp::InfoKeyField: return "info [" + node.key + "]" + matchText(node.match);
-    case RequirementOp::EntitlementField: return "entitlement [" + quoted(node.key) + "]" + matchText(node.match);
-    case RequirementOp::CertificateField:
-        return "certificate " + slotText(node.certificateSlot) + "[" + node.key + "]" + matchText(node.match);
-    case RequirementOp::CertificateGeneric: return certificateText(node, "field.");
-    case RequirementOp::CertificatePolicy: return certificateText(node, "policy.");
-    case RequirementOp::CertificateFieldDate: return certificateText(node, "timestamp.");
-    case RequirementOp::TrustedCertificate: return "certificate " + slotText(node.certificateSlot) + " trusted";
-    case RequirementOp::TrustedCertificates: return "anchor trusted";
-    case RequirementOp::NamedAnchor: return "anchor apple " + node.key;
-    case RequirementOp::NamedCode: return "(" + node.key + ")";
-    case RequirementOp::Platform: return "platform = " + std::to_string(node.number);
-    case RequirementOp::Notarized: return "notarized";
-    case RequirementOp::LegacyDeveloperId: return "legacy";
-    case RequirementOp::SkippedUnknown: return "/* unknown operation */ never";
+        case RequirementOp::False: return "never";
+        case RequirementOp::True: return "always";
+        case RequirementOp::Identifier: return "identifier " + quoted(node.key);
+        case RequirementOp::AppleAnchor: return "anchor apple";
+        case RequirementOp::AppleGenericAnchor: return "anchor apple generic";
+        case RequirementOp::AnchorHash:
+            return "certificate " + slotText(node.certificateSlot) + " = H\"" + hexString(node.data) + "\"";
+        case RequirementOp::InfoKeyValue: return "info[" + node.key + "] = " + quoted(node.value);
+        case RequirementOp::And:
+        case RequirementOp::Or: {
+            const char* joiner = node.op == RequirementOp::And ? " and " : " or ";
+            return operandText(node.operands[0], node.op) + joiner + operandText(node.operands[1], node.op);
+        }
+        case RequirementOp::Not: return "! " + operandText(node.operands[0], node.op);
+        case RequirementOp::CodeDirectoryHash: return "cdhash H\"" + hexString(node.data) + "\"";
+        case RequirementOp::InfoKeyField: return "info [" + node.key + "]" + matchText(node.match);
+        case RequirementOp::EntitlementField: return "entitlement [" + quoted(node.key) + "]" + matchText(node.match);
+        case RequirementOp::CertificateField:
+            return "certificate " + slotText(node.certificateSlot) + "[" + node.key + "]" + matchText(node.match);
+        case RequirementOp::CertificateGeneric: return certificateText(node, "field.");
+        case RequirementOp::CertificatePolicy: return certificateText(node, "policy.");
+        case RequirementOp::CertificateFieldDate: return certificateText(node, "timestamp.");
+        case RequirementOp::TrustedCertificate: return "certificate " + slotText(node.certificateSlot) + " trusted";
+        case RequirementOp::TrustedCertificates: return "anchor trusted";
+        case RequirementOp::NamedAnchor: return "anchor apple " + node.key;
+        case RequirementOp::NamedCode: return "(" + node.key + ")";
+        case RequirementOp::Platform: return "platform = " + std::to_string(node.number);
+        case RequirementOp::Notarized: return "notarized";
+        case RequirementOp::LegacyDeveloperId: return "legacy";
+        case RequirementOp::SkippedUnknown: return "/* unknown operation */ never";
     }
     return "never";
 }
 
-Bytes emptyRequirementSet() {
-    return makeBlob(blob::requirementSet, Bytes{0, 0, 0, 0});
-}
+Bytes emptyRequirementSet() { return makeBlob(blob::requirementSet, Bytes{0, 0, 0, 0}); }
 
 Bytes encodeRequirement(const RequirementExpression& expression) {
     Bytes payload;

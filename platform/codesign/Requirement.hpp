@@ -63,16 +63,16 @@ enum class MatchOp : std::uint32_t {
 
 struct Match {
     MatchOp op = MatchOp::Exists;
-    std::string value;          // string operand
+    std::string value;           // string operand
     std::int64_t timestamp = 0;  // date operand, seconds from 2001-01-01
 };
 
 struct RequirementExpression {
     RequirementOp op = RequirementOp::False;
     std::vector<RequirementExpression> operands;  // And, Or, Not
-    std::string key;      // identifier, info or entitlement key, field name, anchor or code name
-    Bytes data;           // a hash, or an object identifier's DER content
-    std::string value;    // InfoKeyValue's value
+    std::string key;                   // identifier, info or entitlement key, field name, anchor or code name
+    Bytes data;                        // a hash, or an object identifier's DER content
+    std::string value;                 // InfoKeyValue's value
     std::int32_t certificateSlot = 0;  // 0 leaf, 1.. up the chain, -1 the anchor, -2 below it ...
     std::int32_t number = 0;           // Platform
     Match match;

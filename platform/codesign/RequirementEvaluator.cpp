@@ -16,9 +16,7 @@ const Certificate* certificateAt(const RequirementContext& context, std::int32_t
     return index >= 0 && index < count ? &(*context.chain)[static_cast<std::size_t>(index)] : nullptr;
 }
 
-bool startsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
+bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 bool endsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
@@ -26,16 +24,16 @@ bool endsWith(std::string_view text, std::string_view suffix) {
 
 bool valueMatches(std::string_view value, const Match& match) {
     switch (match.op) {
-    case MatchOp::Exists: return true;
-    case MatchOp::Equal: return value == match.value;
-    case MatchOp::Contains: return value.find(match.value) != std::string_view::npos;
-    case MatchOp::BeginsWith: return startsWith(value, match.value);
-    case MatchOp::EndsWith: return endsWith(value, match.value);
-    case MatchOp::LessThan: return compareNaturally(value, match.value) < 0;
-    case MatchOp::GreaterThan: return compareNaturally(value, match.value) > 0;
-    case MatchOp::LessEqual: return compareNaturally(value, match.value) <= 0;
-    case MatchOp::GreaterEqual: return compareNaturally(value, match.value) >= 0;
-    default: return false;  // date matches and absence are decided before values are compared
+        case MatchOp::Exists: return true;
+        case MatchOp::Equal: return value == match.value;
+        case MatchOp::Contains: return value.find(match.value) != std::string_view::npos;
+        case MatchOp::BeginsWith: return startsWith(value, match.value);
+        case MatchOp::EndsWith: return endsWith(value, match.value);
+        case MatchOp::LessThan: return compareNaturally(value, match.value) < 0;
+        case MatchOp::GreaterThan: return compareNaturally(value, match.value) > 0;
+        case MatchOp::LessEqual: return compareNaturally(value, match.value) <= 0;
+        case MatchOp::GreaterEqual: return compareNaturally(value, match.value) >= 0;
+        default: return false;  // date matches and absence are decided before values are compared
     }
 }
 
@@ -43,7 +41,8 @@ bool anyValueMatches(const std::vector<std::string>& values, const Match& match)
     if (match.op == MatchOp::Absent) {
         return values.empty();
     }
-    return std::any_of(values.begin(), values.end(), [&](const std::string& value) { return valueMatches(value, match); });
+    return std::any_of(values.begin(), values.end(),
+                       [&](const std::string& value) { return valueMatches(value, match); });
 }
 
 // The texts a property-list value offers to a match: a string itself, a
@@ -53,20 +52,20 @@ void collectTexts(plist_t node, std::vector<std::string>& into, int depth = 0) {
         return;
     }
     switch (plist_get_node_type(node)) {
-    case PLIST_STRING: into.push_back(*stringValue(node)); break;
-    case PLIST_BOOLEAN: into.push_back(*boolValue(node) ? "true" : "false"); break;
-    case PLIST_UINT: {
-        std::uint64_t number = 0;
-        plist_get_uint_val(node, &number);
-        into.push_back(std::to_string(number));
-        break;
-    }
-    case PLIST_ARRAY:
-        for (std::uint32_t index = 0; index < plist_array_get_size(node); ++index) {
-            collectTexts(plist_array_get_item(node, index), into, depth + 1);
+        case PLIST_STRING: into.push_back(*stringValue(node)); break;
+        case PLIST_BOOLEAN: into.push_back(*boolValue(node) ? "true" : "false"); break;
+        case PLIST_UINT: {
+            std::uint64_t number = 0;
+            plist_get_uint_val(node, &number);
+            into.push_back(std::to_string(number));
+            break;
         }
-        break;
-    default: into.emplace_back(); break;  // present, but no text to compare
+        case PLIST_ARRAY:
+            for (std::uint32_t index = 0; index < plist_array_get_size(node); ++index) {
+                collectTexts(plist_array_get_item(node, index), into, depth + 1);
+            }
+            break;
+        default: into.emplace_back(); break;  // present, but no text to compare
     }
 }
 
@@ -104,13 +103,12 @@ bool presenceMatches(bool present, const Match& match) {
     return false;
 }
 
-bool anchoredAtApple(const RequirementContext& context) {
-    return context.chain != nullptr && !context.chain->empty();
-}
+bool anchoredAtApple(const RequirementContext& context) { return context.chain != nullptr && !context.chain->empty(); }
 
 bool hashMatches(const RequirementContext& context, ByteView wanted) {
     return std::any_of(context.codeDirectoryHashes.begin(), context.codeDirectoryHashes.end(), [&](const Bytes& hash) {
-        return wanted.size() <= hash.size() && !wanted.empty() && std::equal(wanted.begin(), wanted.end(), hash.begin());
+        return wanted.size() <= hash.size() && !wanted.empty() &&
+               std::equal(wanted.begin(), wanted.end(), hash.begin());
     });
 }
 
@@ -152,45 +150,48 @@ int compareNaturally(std::string_view left, std::string_view right) {
 
 bool satisfies(const RequirementExpression& node, const RequirementContext& context) {
     switch (node.op) {
-    case RequirementOp::True: return true;
-    case RequirementOp::And: return satisfies(node.operands[0], context) && satisfies(node.operands[1], context);
-    case RequirementOp::Or: return satisfies(node.operands[0], context) || satisfies(node.operands[1], context);
-    case RequirementOp::Not: return !satisfies(node.operands[0], context);
-    case RequirementOp::Identifier: return context.identifier == node.key;
-    case RequirementOp::CodeDirectoryHash: return hashMatches(context, node.data);
-    case RequirementOp::AppleGenericAnchor: return anchoredAtApple(context);
-    case RequirementOp::AppleAnchor: {
-        const Certificate* leaf = certificateAt(context, 0);
-        const auto organisations = leaf ? leaf->subjectValues("O") : std::vector<std::string>{};
-        return anchoredAtApple(context) && std::find(organisations.begin(), organisations.end(), "Apple Inc.") != organisations.end();
-    }
-    case RequirementOp::AnchorHash: {
-        const Certificate* certificate = certificateAt(context, node.certificateSlot);
-        return certificate != nullptr && certificate->sha1Fingerprint() == node.data;
-    }
-    case RequirementOp::InfoKeyValue: return stringValue(dictionaryItem(context.infoPlist, node.key)) == node.value;
-    case RequirementOp::InfoKeyField: return propertyMatches(context.infoPlist, node.key, node.match);
-    case RequirementOp::EntitlementField: return propertyMatches(context.entitlements, node.key, node.match);
-    case RequirementOp::CertificateField:
-        return certificateFieldMatches(certificateAt(context, node.certificateSlot), node.key, node.match);
-    case RequirementOp::CertificateGeneric: {
-        const Certificate* certificate = certificateAt(context, node.certificateSlot);
-        return certificate != nullptr && presenceMatches(certificate->hasExtension(objectIdentifierText(node.data)), node.match);
-    }
-    case RequirementOp::CertificatePolicy: {
-        const Certificate* certificate = certificateAt(context, node.certificateSlot);
-        return certificate != nullptr && presenceMatches(certificate->hasPolicy(objectIdentifierText(node.data)), node.match);
-    }
-    case RequirementOp::Platform: return context.platform == node.number;
-    case RequirementOp::False:
-    case RequirementOp::TrustedCertificate:
-    case RequirementOp::TrustedCertificates:
-    case RequirementOp::NamedAnchor:
-    case RequirementOp::NamedCode:
-    case RequirementOp::Notarized:
-    case RequirementOp::CertificateFieldDate:
-    case RequirementOp::LegacyDeveloperId:
-    case RequirementOp::SkippedUnknown: return false;
+        case RequirementOp::True: return true;
+        case RequirementOp::And: return satisfies(node.operands[0], context) && satisfies(node.operands[1], context);
+        case RequirementOp::Or: return satisfies(node.operands[0], context) || satisfies(node.operands[1], context);
+        case RequirementOp::Not: return !satisfies(node.operands[0], context);
+        case RequirementOp::Identifier: return context.identifier == node.key;
+        case RequirementOp::CodeDirectoryHash: return hashMatches(context, node.data);
+        case RequirementOp::AppleGenericAnchor: return anchoredAtApple(context);
+        case RequirementOp::AppleAnchor: {
+            const Certificate* leaf = certificateAt(context, 0);
+            const auto organisations = leaf ? leaf->subjectValues("O") : std::vector<std::string>{};
+            return anchoredAtApple(context) &&
+                   std::find(organisations.begin(), organisations.end(), "Apple Inc.") != organisations.end();
+        }
+        case RequirementOp::AnchorHash: {
+            const Certificate* certificate = certificateAt(context, node.certificateSlot);
+            return certificate != nullptr && certificate->sha1Fingerprint() == node.data;
+        }
+        case RequirementOp::InfoKeyValue: return stringValue(dictionaryItem(context.infoPlist, node.key)) == node.value;
+        case RequirementOp::InfoKeyField: return propertyMatches(context.infoPlist, node.key, node.match);
+        case RequirementOp::EntitlementField: return propertyMatches(context.entitlements, node.key, node.match);
+        case RequirementOp::CertificateField:
+            return certificateFieldMatches(certificateAt(context, node.certificateSlot), node.key, node.match);
+        case RequirementOp::CertificateGeneric: {
+            const Certificate* certificate = certificateAt(context, node.certificateSlot);
+            return certificate != nullptr &&
+                   presenceMatches(certificate->hasExtension(objectIdentifierText(node.data)), node.match);
+        }
+        case RequirementOp::CertificatePolicy: {
+            const Certificate* certificate = certificateAt(context, node.certificateSlot);
+            return certificate != nullptr &&
+                   presenceMatches(certificate->hasPolicy(objectIdentifierText(node.data)), node.match);
+        }
+        case RequirementOp::Platform: return context.platform == node.number;
+        case RequirementOp::False:
+        case RequirementOp::TrustedCertificate:
+        case RequirementOp::TrustedCertificates:
+        case RequirementOp::NamedAnchor:
+        case RequirementOp::NamedCode:
+        case RequirementOp::Notarized:
+        case RequirementOp::CertificateFieldDate:
+        case RequirementOp::LegacyDeveloperId:
+        case RequirementOp::SkippedUnknown: return false;
     }
     return false;
 }

@@ -21,7 +21,7 @@ namespace ns::codesign {
 
 struct RequirementContext {
     std::string identifier;
-    std::vector<Bytes> codeDirectoryHashes;       // full hashes of the code's code directories
+    std::vector<Bytes> codeDirectoryHashes;           // full hashes of the code's code directories
     const std::vector<Certificate>* chain = nullptr;  // leaf first, anchor last; null for ad-hoc code
     plist_t infoPlist = nullptr;
     plist_t entitlements = nullptr;

@@ -62,8 +62,9 @@ public:
                 report(ResourceIssue::Kind::Missing, path);
             }
         }
-        std::stable_sort(issues_.begin(), issues_.end(),
-                         [](const ResourceIssue& a, const ResourceIssue& b) { return a.relativePath < b.relativePath; });
+        std::stable_sort(issues_.begin(), issues_.end(), [](const ResourceIssue& a, const ResourceIssue& b) {
+            return a.relativePath < b.relativePath;
+        });
         return std::move(issues_);
     }
 
@@ -72,15 +73,15 @@ private:
         seen_.insert(entry.relativePath);
         bool matches = false;
         switch (sealed.kind) {
-        case SealedResource::Kind::File:
-            matches = entry.kind == EntryKind::File && fileMatches(entry.path, sealed);
-            break;
-        case SealedResource::Kind::SymbolicLink:
-            matches = entry.kind == EntryKind::SymbolicLink && linkTarget(entry.path) == sealed.linkTarget;
-            break;
-        case SealedResource::Kind::NestedCode:
-            matches = entry.kind != EntryKind::SymbolicLink && nestedCodeMatches_(entry.path, sealed);
-            break;
+            case SealedResource::Kind::File:
+                matches = entry.kind == EntryKind::File && fileMatches(entry.path, sealed);
+                break;
+            case SealedResource::Kind::SymbolicLink:
+                matches = entry.kind == EntryKind::SymbolicLink && linkTarget(entry.path) == sealed.linkTarget;
+                break;
+            case SealedResource::Kind::NestedCode:
+                matches = entry.kind != EntryKind::SymbolicLink && nestedCodeMatches_(entry.path, sealed);
+                break;
         }
         if (!matches) {
             report(ResourceIssue::Kind::Modified, entry.relativePath);

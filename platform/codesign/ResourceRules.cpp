@@ -95,7 +95,8 @@ ResourceRules ResourceRules::standardRules() {
     ResourceRules result;
     const ResourceRule standard[] = {
         {"^.*", 1, false, false, false},
-        {"^(Frameworks|SharedFrameworks|PlugIns|Plug-ins|XPCServices|Helpers|MacOS|Library/(Automator|Spotlight|LoginItems))/",
+        {"^(Frameworks|SharedFrameworks|PlugIns|Plug-ins|XPCServices|Helpers|MacOS|Library/"
+         "(Automator|Spotlight|LoginItems))/",
          10, false, false, true},
         {".*\\.dSYM($|/)", 11, false, false, false},
         {"^(.*/)?\\.DS_Store$", 2000, true, false, false},

@@ -61,27 +61,25 @@ plist_t legacyEntry(const SealedResource& resource) {
     return entry;
 }
 
-plist_t data(const Bytes& bytes) {
-    return plist_new_data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
+plist_t data(const Bytes& bytes) { return plist_new_data(reinterpret_cast<const char*>(bytes.data()), bytes.size()); }
 
 plist_t modernEntry(const SealedResource& resource) {
     plist_t entry = plist_new_dict();
     switch (resource.kind) {
-    case SealedResource::Kind::NestedCode:
-        plist_dict_set_item(entry, "cdhash", data(resource.codeDirectoryHash));
-        plist_dict_set_item(entry, "requirement", plist_new_string(resource.requirement.c_str()));
-        break;
-    case SealedResource::Kind::SymbolicLink:
-        plist_dict_set_item(entry, "symlink", plist_new_string(resource.linkTarget.c_str()));
-        break;
-    case SealedResource::Kind::File:
-        plist_dict_set_item(entry, "hash", data(resource.sha1));
-        plist_dict_set_item(entry, "hash2", data(resource.sha256));
-        if (resource.optional) {
-            plist_dict_set_item(entry, "optional", plist_new_bool(1));
-        }
-        break;
+        case SealedResource::Kind::NestedCode:
+            plist_dict_set_item(entry, "cdhash", data(resource.codeDirectoryHash));
+            plist_dict_set_item(entry, "requirement", plist_new_string(resource.requirement.c_str()));
+            break;
+        case SealedResource::Kind::SymbolicLink:
+            plist_dict_set_item(entry, "symlink", plist_new_string(resource.linkTarget.c_str()));
+            break;
+        case SealedResource::Kind::File:
+            plist_dict_set_item(entry, "hash", data(resource.sha1));
+            plist_dict_set_item(entry, "hash2", data(resource.sha256));
+            if (resource.optional) {
+                plist_dict_set_item(entry, "optional", plist_new_bool(1));
+            }
+            break;
     }
     return entry;
 }

@@ -29,8 +29,8 @@ std::optional<MachOImage> readMachOImage(const BinaryFile& file, const Slice& sl
     // A universal header is not sealed by any signature: it must at least
     // describe the slice it points at.
     constexpr std::uint32_t subtypeWithoutCapabilities = 0x00ffffff;
-    if (image && (image->cpuType != slice.cpuType ||
-                  (image->cpuSubtype & subtypeWithoutCapabilities) != (slice.cpuSubtype & subtypeWithoutCapabilities))) {
+    if (image && (image->cpuType != slice.cpuType || (image->cpuSubtype & subtypeWithoutCapabilities) !=
+                                                         (slice.cpuSubtype & subtypeWithoutCapabilities))) {
         return std::nullopt;
     }
     return image;

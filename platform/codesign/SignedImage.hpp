@@ -26,9 +26,9 @@ inline constexpr std::uint32_t maximumSignatureSize = 64u << 20;
 struct SignedImage {
     Slice slice;
     MachOImage image;
-    Bytes signatureArea;                        // owned; the views below point into it
+    Bytes signatureArea;  // owned; the views below point into it
     SuperBlob blobs;
-    std::vector<CodeDirectory> directories;     // the primary first
+    std::vector<CodeDirectory> directories;  // the primary first
 
     const CodeDirectory& strongestDirectory() const;
     std::optional<ByteView> blob(std::uint32_t slotType) const;

@@ -79,7 +79,8 @@ std::optional<Entitlements> readEntitlements(const std::string& path) {
         return std::nullopt;
     }
     // XML is kept as written, since the blob's text is what readers print back.
-    const bool isXml = textOf(*bytes).find("<?xml") != std::string_view::npos || textOf(*bytes).find("<plist") != std::string_view::npos;
+    const bool isXml = textOf(*bytes).find("<?xml") != std::string_view::npos ||
+                       textOf(*bytes).find("<plist") != std::string_view::npos;
     Entitlements entitlements;
     entitlements.blob = makeEntitlementsBlob(isXml ? textOf(*bytes) : std::string_view(plistToXml(parsed.get())));
     if (const auto der = derFromEntitlements(parsed.get())) {
@@ -169,7 +170,8 @@ public:
         for (const auto& slice : table_.slices) {
             std::string problem;
             const auto begin = bytes_.begin() + static_cast<std::ptrdiff_t>(slice.offset);
-            auto signedImage = signImage(Bytes(begin, begin + static_cast<std::ptrdiff_t>(slice.size)), inputs, problem);
+            auto signedImage =
+                signImage(Bytes(begin, begin + static_cast<std::ptrdiff_t>(slice.size)), inputs, problem);
             if (!signedImage) {
                 return problem;
             }
@@ -206,9 +208,10 @@ std::optional<std::string> fillCommonInputs(const SigningOptions& options, Image
     inputs.hashTypes = options.hashTypes;
     inputs.flags = options.flags;
     inputs.identity = options.identity;
-    inputs.requirements = options.designatedRequirement
-                              ? requirementSetWith(requirement::typeDesignated, encodeRequirement(*options.designatedRequirement))
-                              : emptyRequirementSet();
+    inputs.requirements =
+        options.designatedRequirement
+            ? requirementSetWith(requirement::typeDesignated, encodeRequirement(*options.designatedRequirement))
+            : emptyRequirementSet();
     if (options.entitlementsPath) {
         auto entitlements = readEntitlements(*options.entitlementsPath);
         if (!entitlements) {
@@ -236,9 +239,9 @@ SigningOutcome signBundle(const BundleLayout& bundle, const SigningOptions& opti
     if (!seal || error || !replaceFile(bundle.codeResourcesPath, viewOf(*seal), 0644)) {
         return failed("cannot seal the bundle's resources");
     }
-    inputs.identifier = options.identifier.value_or(
-        stringValue(dictionaryItem(bundle.infoPlist.get(), "CFBundleIdentifier"))
-            .value_or(std::filesystem::path(bundle.executablePath).filename().string()));
+    inputs.identifier =
+        options.identifier.value_or(stringValue(dictionaryItem(bundle.infoPlist.get(), "CFBundleIdentifier"))
+                                        .value_or(std::filesystem::path(bundle.executablePath).filename().string()));
     inputs.infoPlist = bundle.infoPlistBytes;
     inputs.codeResources = Bytes(seal->begin(), seal->end());
     const std::string identifier = inputs.identifier;
@@ -270,9 +273,10 @@ SigningOutcome signFile(const std::string& path, const SigningOptions& options) 
 SigningOutcome signCode(const std::string& path, const SigningOptions& options) {
     const CodeLocation location = locateCode(path);
     switch (location.problem) {
-    case LocationProblem::NoSuchFile: return failed("No such file or directory");
-    case LocationProblem::BundleFormatUnrecognized: return failed("bundle format unrecognized, invalid, or unsuitable");
-    case LocationProblem::None: break;
+        case LocationProblem::NoSuchFile: return failed("No such file or directory");
+        case LocationProblem::BundleFormatUnrecognized:
+            return failed("bundle format unrecognized, invalid, or unsuitable");
+        case LocationProblem::None: break;
     }
     return location.bundle ? signBundle(*location.bundle, options) : signFile(path, options);
 }

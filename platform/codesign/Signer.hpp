@@ -20,14 +20,14 @@ struct SigningOptions {
     std::optional<std::string> entitlementsPath;  // a property list of entitlements
     bool force = false;                           // replace an existing signature
     std::vector<HashType> hashTypes{HashType::Sha256};
-    std::uint32_t flags = 0;                      // code directory flags, e.g. the hardened runtime
-    const SigningIdentity* identity = nullptr;    // null: ad hoc
+    std::uint32_t flags = 0;                    // code directory flags, e.g. the hardened runtime
+    const SigningIdentity* identity = nullptr;  // null: ad hoc
     std::optional<RequirementExpression> designatedRequirement;
 };
 
 struct SigningOutcome {
     bool succeeded = false;
-    std::string message;     // what went wrong, in the tool's words, without the path
+    std::string message;  // what went wrong, in the tool's words, without the path
     bool replacedSignature = false;
     std::string description;  // what was signed: "Mach-O thin (x86_64)", "bundle with Mach-O universal (...)"
     std::string identifier;

@@ -11,8 +11,8 @@ constexpr std::size_t indexEntrySize = 8;        // type, offset
 }  // namespace
 
 const BlobEntry* SuperBlob::find(std::uint32_t type) const {
-    const auto found = std::find_if(entries.begin(), entries.end(),
-                                    [&](const BlobEntry& entry) { return entry.type == type; });
+    const auto found =
+        std::find_if(entries.begin(), entries.end(), [&](const BlobEntry& entry) { return entry.type == type; });
     return found == entries.end() ? nullptr : &*found;
 }
 

@@ -19,7 +19,7 @@ inline constexpr std::uint32_t requirement = 0xfade0c00;
 inline constexpr std::uint32_t entitlements = 0xfade7171;
 inline constexpr std::uint32_t derEntitlements = 0xfade7172;
 inline constexpr std::uint32_t wrapper = 0xfade0b01;  // carries the CMS signature
-inline constexpr std::size_t headerSize = 8;           // magic and length
+inline constexpr std::size_t headerSize = 8;          // magic and length
 }  // namespace blob
 
 // Slot numbers of the super blob index. The first five are also the special

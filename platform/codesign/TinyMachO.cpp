@@ -23,7 +23,7 @@ constexpr std::uint32_t platformMacOS = 1;
 constexpr std::uint32_t version11 = 0x000b0000;
 constexpr std::uint32_t loadCommandCount = 9;
 
-const Bytes returnZeroX86 = {0x31, 0xc0, 0xc3};                          // xor eax, eax; ret
+const Bytes returnZeroX86 = {0x31, 0xc0, 0xc3};                                // xor eax, eax; ret
 const Bytes returnZeroArm = {0x00, 0x00, 0x80, 0x52, 0xc0, 0x03, 0x5f, 0xd6};  // mov w0, #0; ret
 
 class LittleEndianWriter {

@@ -11,8 +11,9 @@ namespace ns::codesign {
 
 inline std::string codesignToolFor(std::string_view runningExecutable, std::string_view buildTree,
                                    std::string_view buildTreeTool, std::string_view installedTool) {
-    const bool insideBuildTree = !buildTree.empty() && runningExecutable.substr(0, buildTree.size()) == buildTree &&
-                                 (runningExecutable.size() == buildTree.size() || runningExecutable[buildTree.size()] == '/');
+    const bool insideBuildTree =
+        !buildTree.empty() && runningExecutable.substr(0, buildTree.size()) == buildTree &&
+        (runningExecutable.size() == buildTree.size() || runningExecutable[buildTree.size()] == '/');
     return std::string(insideBuildTree ? buildTreeTool : installedTool);
 }
 

@@ -2,12 +2,12 @@
 // recognised roots.
 #include "platform/codesign/TrustPolicy.hpp"
 
+#include <algorithm>
+#include <memory>
+
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
-
-#include <algorithm>
-#include <memory>
 
 namespace ns::codesign {
 
@@ -51,9 +51,9 @@ int acceptAppleExtensions(int ok, X509_STORE_CTX* context) {
 
 TrustProblem problemOf(int verifyError) {
     switch (verifyError) {
-    case X509_V_ERR_CERT_HAS_EXPIRED: return TrustProblem::Expired;
-    case X509_V_ERR_CERT_NOT_YET_VALID: return TrustProblem::NotYetValid;
-    default: return TrustProblem::NotTrusted;
+        case X509_V_ERR_CERT_HAS_EXPIRED: return TrustProblem::Expired;
+        case X509_V_ERR_CERT_NOT_YET_VALID: return TrustProblem::NotYetValid;
+        default: return TrustProblem::NotTrusted;
     }
 }
 
@@ -65,9 +65,7 @@ struct StoreDeleter {
 
 }  // namespace
 
-TrustPolicy TrustPolicy::apple() {
-    return TrustPolicy{{Bytes(std::begin(appleRootCa), std::end(appleRootCa))}};
-}
+TrustPolicy TrustPolicy::apple() { return TrustPolicy{{Bytes(std::begin(appleRootCa), std::end(appleRootCa))}}; }
 
 bool TrustPolicy::isAnchor(const Certificate& certificate) const {
     const Bytes fingerprint = certificate.sha256Fingerprint();

@@ -32,10 +32,10 @@ VerificationResult verdict(Verdict kind, std::string reason, std::string archite
 
 Verdict verdictFor(ImageProblem problem) {
     switch (problem) {
-    case ImageProblem::Malformed: return Verdict::StrictValidationFailed;
-    case ImageProblem::NotSigned: return Verdict::NotSigned;
-    case ImageProblem::InvalidSignature:
-    case ImageProblem::None: break;
+        case ImageProblem::Malformed: return Verdict::StrictValidationFailed;
+        case ImageProblem::NotSigned: return Verdict::NotSigned;
+        case ImageProblem::InvalidSignature:
+        case ImageProblem::None: break;
     }
     return Verdict::InvalidSignature;
 }
@@ -143,9 +143,10 @@ private:
                 return failure;
             }
             const auto requirements = reading.signedImage->blob(slot::requirements);
-            images_.push_back({architecture, requirements ? std::optional(Bytes(requirements->begin(), requirements->end()))
-                                                          : std::nullopt,
-                               std::move(check.facts)});
+            images_.push_back(
+                {architecture,
+                 requirements ? std::optional(Bytes(requirements->begin(), requirements->end())) : std::nullopt,
+                 std::move(check.facts)});
         }
         return std::nullopt;
     }

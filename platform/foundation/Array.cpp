@@ -78,7 +78,9 @@ Ref<Object> Array::copy() const { return self(); }
 
 Ref<MutableArray> MutableArray::array() { return std::make_shared<MutableArray>(Storage()); }
 
-Ref<MutableArray> MutableArray::withArray(const Array& other) { return std::make_shared<MutableArray>(other.objects()); }
+Ref<MutableArray> MutableArray::withArray(const Array& other) {
+    return std::make_shared<MutableArray>(other.objects());
+}
 
 void MutableArray::addObject(Ref<Object> object) {
     requirePresent(object, "-[NSMutableArray addObject:]");
@@ -97,7 +99,8 @@ void MutableArray::insertObject(Ref<Object> object, std::size_t index) {
 
 void MutableArray::replaceObjectAtIndex(std::size_t index, Ref<Object> object) {
     requirePresent(object, "-[NSMutableArray replaceObjectAtIndex:withObject:]");
-    if (index >= objects_.size()) raiseIndex("-[NSMutableArray replaceObjectAtIndex:withObject:]", index, objects_.size());
+    if (index >= objects_.size())
+        raiseIndex("-[NSMutableArray replaceObjectAtIndex:withObject:]", index, objects_.size());
     objects_[index] = std::move(object);
 }
 

@@ -33,7 +33,9 @@ public:
 
     // The member at index as T, or absent when it is of another class.
     template <class T>
-    Ref<T> objectAtIndexAs(std::size_t index) const { return cast<T>(objectAtIndex(index)); }
+    Ref<T> objectAtIndexAs(std::size_t index) const {
+        return cast<T>(objectAtIndex(index));
+    }
 
     std::string_view className() const override;
     Ref<String> description() const override;

@@ -37,7 +37,9 @@ Ref<String> absolute(const Ref<String>& path) {
         if (errno != ERANGE) return path->stringByStandardizingPath();
         buffer.resize(buffer.size() * 2);
     }
-    return String::withUTF8Lossy(buffer.data())->stringByAppendingPathComponent(path->view())->stringByStandardizingPath();
+    return String::withUTF8Lossy(buffer.data())
+        ->stringByAppendingPathComponent(path->view())
+        ->stringByStandardizingPath();
 }
 
 Ref<String> runningExecutablePath() {
@@ -116,14 +118,17 @@ Ref<Dictionary> Bundle::infoDictionary() const {
     std::call_once(infoLoaded_, [this] {
         const auto data = Data::dataWithContentsOfFile(contents_->stringByAppendingPathComponent(u"Info.plist"),
                                                        FileReading::RegularFileOnly);
-        auto parsed = PropertyListSerialization::propertyListWithData(data, PropertyListMutability::Immutable, nullptr, nullptr);
+        auto parsed =
+            PropertyListSerialization::propertyListWithData(data, PropertyListMutability::Immutable, nullptr, nullptr);
         auto dictionary = cast<Dictionary>(parsed);
         info_ = dictionary ? std::move(dictionary) : Dictionary::dictionary();
     });
     return info_;
 }
 
-Ref<Object> Bundle::objectForInfoDictionaryKey(std::u16string_view key) const { return infoDictionary()->objectForKey(key); }
+Ref<Object> Bundle::objectForInfoDictionaryKey(std::u16string_view key) const {
+    return infoDictionary()->objectForKey(key);
+}
 
 Ref<String> Bundle::bundleIdentifier() const { return infoDictionary()->objectForKeyAs<String>(u"CFBundleIdentifier"); }
 

@@ -30,7 +30,8 @@ constexpr std::size_t kLongestLanguageIdentifier = 32;
 bool isLanguageIdentifier(std::string_view name) {
     if (name.empty() || name.size() > kLongestLanguageIdentifier || name == "C" || name == "POSIX") return false;
     for (const char c : name) {
-        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+        const bool allowed =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
         if (!allowed) return false;
     }
     return true;
@@ -81,7 +82,8 @@ void addFolderNames(std::vector<std::string>& folders, const std::string& langua
     std::string other = language;
     for (char& c : other) c = c == '_' ? '-' : c == '-' ? '_' : c;
     add(other);
-    if (const auto separator = language.find_first_of("_-"); separator != std::string::npos) add(language.substr(0, separator));
+    if (const auto separator = language.find_first_of("_-"); separator != std::string::npos)
+        add(language.substr(0, separator));
 }
 
 std::vector<std::string> localizationFolders(const Bundle& bundle) {
@@ -129,7 +131,8 @@ public:
             if (const auto known = tables_.find(path); known != tables_.end() && known->second.identity == identity)
                 return known->second.table;
         }
-        auto table = stringsTableWithData(Data::dataWithContentsOfFile(String::withUTF8Lossy(path), FileReading::RegularFileOnly));
+        auto table = stringsTableWithData(
+            Data::dataWithContentsOfFile(String::withUTF8Lossy(path), FileReading::RegularFileOnly));
         const std::lock_guard lock(mutex_);
         tables_[path] = ParsedTable{identity, table};
         return table;
@@ -152,7 +155,8 @@ TableCache& tableCache() {
 
 }  // namespace
 
-Ref<String> Bundle::localizedStringForKey(const Ref<String>& key, const Ref<String>& value, const Ref<String>& table) const {
+Ref<String> Bundle::localizedStringForKey(const Ref<String>& key, const Ref<String>& value,
+                                          const Ref<String>& table) const {
     const auto fallback = value && !value->isEmpty() ? value : key;
     if (!key) return value ? value : String::empty();
     const auto resources = fileSystemRepresentation(resourcePath());

@@ -2,12 +2,12 @@
 // length fit ICU's 32-bit lengths.
 #include "platform/foundation/CaseFolding.hpp"
 
+#include <algorithm>
+#include <cstdint>
+
 #include <unicode/stringoptions.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
-
-#include <algorithm>
-#include <cstdint>
 
 namespace ns::unicode {
 

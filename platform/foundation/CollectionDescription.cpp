@@ -1,8 +1,9 @@
 // Descriptions of lists, dictionaries and sets in the old-style
 // property-list syntax the platform prints them in.
 
-#include "platform/foundation/Array.hpp"
 #include "platform/foundation/CollectionDescription.hpp"
+
+#include "platform/foundation/Array.hpp"
 #include "platform/foundation/Dictionary.hpp"
 #include "platform/foundation/QuotedText.hpp"
 #include "platform/foundation/Set.hpp"

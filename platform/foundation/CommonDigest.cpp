@@ -3,10 +3,10 @@
 // calls from many threads at once are safe.
 #include "platform/foundation/CommonDigest.hpp"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <memory>
+
+#include <openssl/evp.h>
 
 #include "platform/foundation/Assert.hpp"
 

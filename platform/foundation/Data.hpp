@@ -41,9 +41,7 @@ public:
     std::size_t length() const noexcept { return bytes_.size(); }
     const std::uint8_t* bytes() const noexcept { return bytes_.data(); }
     std::span<const std::uint8_t> span() const noexcept { return bytes_; }
-    std::string_view view() const noexcept {
-        return {reinterpret_cast<const char*>(bytes_.data()), bytes_.size()};
-    }
+    std::string_view view() const noexcept { return {reinterpret_cast<const char*>(bytes_.data()), bytes_.size()}; }
     const Bytes& storage() const noexcept { return bytes_; }
     Ref<Data> subdataWithRange(Range range) const;  // NSRangeException
 

@@ -67,7 +67,8 @@ int openRetrying(const std::string& path, int flags, mode_t mode = 0) {
 }
 
 std::optional<Data::Bytes> readToEnd(int fd, off_t recordedSize) {
-    Data::Bytes bytes(std::min<std::size_t>(static_cast<std::size_t>(std::max<off_t>(recordedSize, 0)), kLargestFirstBuffer) + 1);
+    Data::Bytes bytes(
+        std::min<std::size_t>(static_cast<std::size_t>(std::max<off_t>(recordedSize, 0)), kLargestFirstBuffer) + 1);
     std::size_t used = 0;
     for (;;) {
         if (used == bytes.size()) bytes.resize(bytes.size() + std::max(kReadChunk, bytes.size() / 2));
@@ -127,7 +128,8 @@ bool writeAtomically(const std::string& path, std::string_view bytes) {
     if (!file.valid()) return false;
     // The replacement keeps the permissions of the file it replaces.
     struct stat existing {};
-    if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) ::fchmod(file.get(), existing.st_mode & 07777);
+    if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+        ::fchmod(file.get(), existing.st_mode & 07777);
     bool written = writeAll(file.get(), bytes) && ::fsync(file.get()) == 0;
     written = file.close() && written;
     if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {

@@ -66,8 +66,8 @@ Ref<Array> Dictionary::allValues() const {
 
 Ref<Array> Dictionary::sortedKeys() const {
     Array::Storage keys = allKeys()->objects();
-    const bool allText = std::all_of(keys.begin(), keys.end(),
-                                     [](const Ref<Object>& key) { return isKind<String>(key); });
+    const bool allText =
+        std::all_of(keys.begin(), keys.end(), [](const Ref<Object>& key) { return isKind<String>(key); });
     if (allText)
         std::sort(keys.begin(), keys.end(), [](const Ref<Object>& a, const Ref<Object>& b) {
             return a->compare(*b) == ComparisonResult::Ascending;

@@ -42,7 +42,9 @@ public:
     Ref<Object> objectForKey(const Ref<Object>& key) const;
     Ref<Object> objectForKey(std::u16string_view key) const;
     template <class T>
-    Ref<T> objectForKeyAs(std::u16string_view key) const { return cast<T>(objectForKey(key)); }
+    Ref<T> objectForKeyAs(std::u16string_view key) const {
+        return cast<T>(objectForKey(key));
+    }
     Ref<Array> allKeys() const;
     Ref<Array> allValues() const;
     // Keys in ascending order where they can be compared, else in storage order.

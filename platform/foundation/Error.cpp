@@ -39,7 +39,8 @@ Ref<Error> Error::errorWithDomain(std::u16string_view domain, long code, Ref<Dic
 
 Ref<Error> Error::errorWithDescription(std::u16string_view domain, long code, const Ref<String>& debugDescription) {
     auto userInfo = debugDescription
-                        ? Dictionary::withEntries({{String::withUnits(std::u16string(NSDebugDescriptionErrorKey)), debugDescription}})
+                        ? Dictionary::withEntries(
+                              {{String::withUnits(std::u16string(NSDebugDescriptionErrorKey)), debugDescription}})
                         : Dictionary::dictionary();
     return errorWithDomain(domain, code, std::move(userInfo));
 }

@@ -116,7 +116,8 @@ void FileHandle::seekToFileOffset(std::uint64_t offset) {
 void FileHandle::truncateFileAtOffset(std::uint64_t offset) {
     if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
         raiseOperationFailure("truncateFileAtOffset:", EINVAL);
-    if (::ftruncate(descriptor_, static_cast<off_t>(offset)) != 0) raiseOperationFailure("truncateFileAtOffset:", errno);
+    if (::ftruncate(descriptor_, static_cast<off_t>(offset)) != 0)
+        raiseOperationFailure("truncateFileAtOffset:", errno);
     // The platform leaves the position at the new end.
     seekToFileOffset(offset);
 }

@@ -266,7 +266,8 @@ bool FileManager::createSymbolicLinkAtPath(const Ref<String>& path, const Ref<St
     const auto representation = fileSystemRepresentation(path);
     const auto target = fileSystemRepresentation(destination);
     if (!representation || !target) return reportInvalidName(error, path, Access::Writing), false;
-    if (::symlink(target->c_str(), representation->c_str()) != 0) return report(error, errno, path, Access::Writing), false;
+    if (::symlink(target->c_str(), representation->c_str()) != 0)
+        return report(error, errno, path, Access::Writing), false;
     return true;
 }
 

@@ -44,14 +44,13 @@ public:
     enum class Kind { Object, Signed, Unsigned, Double, CString, Pointer };
 
     template <class T>
-        requires std::derived_from<T, Object>
-    FormatArgument(const Ref<T>& object) : kind_(Kind::Object), object_(object.get()) {}
+    requires std::derived_from<T, Object> FormatArgument(const Ref<T>& object)
+        : kind_(Kind::Object), object_(object.get()) {}
     FormatArgument(std::nullptr_t) : kind_(Kind::Object) {}
     template <std::signed_integral T>
     FormatArgument(T value) : kind_(Kind::Signed), signed_(value) {}
     template <std::unsigned_integral T>
-        requires(!std::same_as<T, bool>)
-    FormatArgument(T value) : kind_(Kind::Unsigned), unsigned_(value) {}
+    requires(!std::same_as<T, bool>) FormatArgument(T value) : kind_(Kind::Unsigned), unsigned_(value) {}
     FormatArgument(bool value) : kind_(Kind::Signed), signed_(value ? 1 : 0) {}
     FormatArgument(char16_t value) : kind_(Kind::Unsigned), unsigned_(value) {}
     template <std::floating_point T>

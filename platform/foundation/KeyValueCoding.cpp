@@ -35,8 +35,10 @@ public:
         if (isNothing(value)) return true;  // absent counts as 0
         if (const auto number = cast<Number>(value)) {
             const bool fitsSigned = number->kind() != Number::Kind::Unsigned || number->integerValue() >= 0;
-            if (number->isIntegral() && fitsSigned) addInteger(number->integerValue());
-            else addDouble(number->doubleValue());
+            if (number->isIntegral() && fitsSigned)
+                addInteger(number->integerValue());
+            else
+                addDouble(number->doubleValue());
             return true;
         }
         if (const auto text = cast<String>(value)) {
@@ -47,7 +49,9 @@ public:
     }
 
     double asDouble() const { return real_ + static_cast<double>(integer_); }
-    Ref<Number> total() const { return exact_ ? Number::numberWithInteger(integer_) : Number::numberWithDouble(asDouble()); }
+    Ref<Number> total() const {
+        return exact_ ? Number::numberWithInteger(integer_) : Number::numberWithDouble(asDouble());
+    }
 
 private:
     void addInteger(std::int64_t value) {
@@ -69,9 +73,8 @@ private:
 };
 
 [[noreturn]] void raiseOperator(const Object& collection, const String& operatorKey, std::string_view problem) {
-    Exception::raise(NSInvalidArgumentException, "[<" + std::string(collection.className()) +
-                                                     "> valueForKeyPath:]: " + std::string(problem) + " " +
-                                                     operatorKey.UTF8String());
+    Exception::raise(NSInvalidArgumentException, "[<" + std::string(collection.className()) + "> valueForKeyPath:]: " +
+                                                     std::string(problem) + " " + operatorKey.UTF8String());
 }
 
 // The member whose value is the least (or greatest), by compare; absent and

@@ -51,8 +51,8 @@ Ref<Number> Number::numberWithDouble(double value) {
     // Casting a double outside the integer range is undefined; clamp first.
     const double clamped = std::isnan(value) ? 0 : std::fmax(std::fmin(value, 9.2e18), -9.2e18);
     const auto asSigned = static_cast<std::int64_t>(clamped);
-    const auto asUnsigned = value >= 0 && value < 1.8e19 ? static_cast<std::uint64_t>(value)
-                                                          : static_cast<std::uint64_t>(asSigned);
+    const auto asUnsigned =
+        value >= 0 && value < 1.8e19 ? static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(asSigned);
     return std::make_shared<Number>(Kind::Double, Bits{asSigned, asUnsigned, value});
 }
 
@@ -93,7 +93,8 @@ std::size_t Number::hash() const {
     const double value = bits_.doubleValue;
     // Equal numbers of different kinds must hash alike.
     if (isIntegral() || (value == std::trunc(value) && std::fabs(value) < 9.2e18))
-        return std::hash<std::uint64_t>{}(isIntegral() ? bits_.unsignedValue : static_cast<std::uint64_t>(bits_.signedValue));
+        return std::hash<std::uint64_t>{}(isIntegral() ? bits_.unsignedValue
+                                                       : static_cast<std::uint64_t>(bits_.signedValue));
     return std::hash<double>{}(value);
 }
 

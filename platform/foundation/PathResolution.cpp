@@ -117,8 +117,7 @@ std::optional<std::string> resolveLinks(const std::string& path) {
 // without the prefix; any path under /private is shown the same way when the
 // shorter path names the same existing item.
 std::string withoutPrivatePrefix(std::string path) {
-    if (!path.starts_with(kPrivatePrefix) || path.size() <= kPrivatePrefix.size() ||
-        path[kPrivatePrefix.size()] != '/')
+    if (!path.starts_with(kPrivatePrefix) || path.size() <= kPrivatePrefix.size() || path[kPrivatePrefix.size()] != '/')
         return path;
     struct stat status {};
     const std::string shorter = path.substr(kPrivatePrefix.size());

@@ -14,7 +14,8 @@
 
 namespace ns {
 
-Pipe::Pipe(Ref<FileHandle> reading, Ref<FileHandle> writing) : reading_(std::move(reading)), writing_(std::move(writing)) {}
+Pipe::Pipe(Ref<FileHandle> reading, Ref<FileHandle> writing)
+    : reading_(std::move(reading)), writing_(std::move(writing)) {}
 
 Ref<Pipe> Pipe::pipe() {
     int descriptors[2];

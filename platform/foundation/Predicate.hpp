@@ -44,8 +44,8 @@ public:
     static Ref<Predicate> predicateWithFormat(const FormatText& format, std::span<const FormatArgument> arguments);
 
     template <class... Arguments>
-        requires(std::constructible_from<FormatArgument, const Arguments&> && ...)
-    static Ref<Predicate> predicateWithFormat(const FormatText& format, const Arguments&... arguments) {
+    requires(std::constructible_from<FormatArgument, const Arguments&>&&...) static Ref<Predicate> predicateWithFormat(
+        const FormatText& format, const Arguments&... arguments) {
         const FormatArgument packed[] = {FormatArgument(arguments)..., FormatArgument(nullptr)};
         return predicateWithFormat(format, std::span<const FormatArgument>(packed, sizeof...(Arguments)));
     }

@@ -209,7 +209,8 @@ bool evaluateCompound(const Compound& compound, const Ref<Object>& object) {
 
 bool evaluate(const Condition& condition, const Ref<Object>& object) {
     if (const auto* truth = std::get_if<Truth>(&condition.node)) return truth->value;
-    if (const auto* comparison = std::get_if<Comparison>(&condition.node)) return evaluateComparison(*comparison, object);
+    if (const auto* comparison = std::get_if<Comparison>(&condition.node))
+        return evaluateComparison(*comparison, object);
     return evaluateCompound(std::get<Compound>(condition.node), object);
 }
 

@@ -118,7 +118,8 @@ private:
     Condition conjunction() { return chain(Compound::Type::And, TokenKind::And, u"AND", &Parser::negation); }
 
     // operand { joiner operand }, one compound however long the chain.
-    Condition chain(Compound::Type type, TokenKind symbol, std::u16string_view keyword, Condition (Parser::*operand)()) {
+    Condition chain(Compound::Type type, TokenKind symbol, std::u16string_view keyword,
+                    Condition (Parser::*operand)()) {
         Condition first = (this->*operand)();
         auto joins = [&] { return peek().kind == symbol || peekKeyword(keyword); };
         if (!joins()) return first;
@@ -193,8 +194,9 @@ private:
             Operator op;
         };
         static constexpr Named kNamed[] = {
-            {u"BEGINSWITH", Operator::BeginsWith}, {u"ENDSWITH", Operator::EndsWith}, {u"CONTAINS", Operator::Contains},
-            {u"LIKE", Operator::Like},             {u"MATCHES", Operator::Matches},   {u"IN", Operator::In},
+            {u"BEGINSWITH", Operator::BeginsWith}, {u"ENDSWITH", Operator::EndsWith},
+            {u"CONTAINS", Operator::Contains},     {u"LIKE", Operator::Like},
+            {u"MATCHES", Operator::Matches},       {u"IN", Operator::In},
             {u"BETWEEN", Operator::Between},
         };
         for (const auto& named : kNamed)
@@ -209,9 +211,12 @@ private:
         advance();
         const Token& letters = expect(TokenKind::Word, "comparison options");
         for (const char16_t letter : letters.text) {
-            if (letter == u'c' || letter == u'C') result.caseInsensitive = true;
-            else if (letter == u'd' || letter == u'D') result.diacriticInsensitive = true;
-            else fail("unknown comparison option", letters);
+            if (letter == u'c' || letter == u'C')
+                result.caseInsensitive = true;
+            else if (letter == u'd' || letter == u'D')
+                result.diacriticInsensitive = true;
+            else
+                fail("unknown comparison option", letters);
         }
         expect(TokenKind::RightBracket, "\"]\"");
         return result;
@@ -335,8 +340,9 @@ private:
                 return constant(Number::numberWithDouble(argument.doubleValue()));
             default:
                 require(argument.kind() == Kind::Signed || argument.kind() == Kind::Unsigned, "an integer");
-                return constant(argument.kind() == Kind::Signed ? Number::numberWithInteger(argument.signedValue())
-                                                                : Number::numberWithUnsignedInteger(argument.unsignedValue()));
+                return constant(argument.kind() == Kind::Signed
+                                    ? Number::numberWithInteger(argument.signedValue())
+                                    : Number::numberWithUnsignedInteger(argument.unsignedValue()));
         }
     }
 

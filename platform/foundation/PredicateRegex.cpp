@@ -1,10 +1,10 @@
 // MATCHES through icu::RegexPattern, with a step limit on every match.
 #include "platform/foundation/PredicateRegex.hpp"
 
-#include <unicode/regex.h>
-
 #include <climits>
 #include <string>
+
+#include <unicode/regex.h>
 
 #include "platform/foundation/Exception.hpp"
 #include "platform/foundation/Unicode.hpp"

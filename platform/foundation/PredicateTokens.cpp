@@ -1,13 +1,13 @@
 // Splitting a predicate format into tokens.
 #include "platform/foundation/PredicateTokens.hpp"
 
-#include <unicode/uchar.h>
-#include <unicode/utf16.h>
-
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
+
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
 
 #include "platform/foundation/Exception.hpp"
 #include "platform/foundation/String.hpp"
@@ -18,10 +18,11 @@ namespace ns::predicate {
 namespace {
 
 constexpr std::array<std::u16string_view, 24> kReservedWords = {
-    u"AND", u"OR", u"NOT", u"TRUEPREDICATE", u"FALSEPREDICATE",                       // conditions
-    u"ANY", u"SOME", u"ALL", u"NONE",                                                 // quantifiers
-    u"BEGINSWITH", u"ENDSWITH", u"CONTAINS", u"LIKE", u"MATCHES", u"IN", u"BETWEEN",  // operators
-    u"SELF", u"NIL", u"NULL", u"TRUE", u"FALSE", u"YES", u"NO", u"CAST",              // values
+    u"AND",        u"OR",       u"NOT",      u"TRUEPREDICATE", u"FALSEPREDICATE",                      // conditions
+    u"ANY",        u"SOME",     u"ALL",      u"NONE",                                                  // quantifiers
+    u"BEGINSWITH", u"ENDSWITH", u"CONTAINS", u"LIKE",          u"MATCHES",        u"IN",  u"BETWEEN",  // operators
+    u"SELF",       u"NIL",      u"NULL",     u"TRUE",          u"FALSE",          u"YES", u"NO",
+    u"CAST",  // values
 };
 
 bool isAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
@@ -128,7 +129,8 @@ private:
         for (int i = 0; i < 4; ++i) {
             const char16_t digit = peek();
             if (!isHexDigit(digit)) fail("malformed \\u escape, four hexadecimal digits expected", start);
-            value = static_cast<char16_t>(value * 16 + (isAsciiDigit(digit) ? digit - u'0' : (digit | 0x20) - u'a' + 10));
+            value =
+                static_cast<char16_t>(value * 16 + (isAsciiDigit(digit) ? digit - u'0' : (digit | 0x20) - u'a' + 10));
             ++position_;
         }
         return value;
@@ -175,7 +177,8 @@ private:
         const char* first = ascii.data();
         const char* last = first + ascii.size();
         std::int64_t signedValue = 0;
-        if (std::from_chars(first, last, signedValue, base).ec == std::errc()) return Number::numberWithInteger(signedValue);
+        if (std::from_chars(first, last, signedValue, base).ec == std::errc())
+            return Number::numberWithInteger(signedValue);
         std::uint64_t unsignedValue = 0;
         if (std::from_chars(first, last, unsignedValue, base).ec == std::errc())
             return Number::numberWithUnsignedInteger(unsignedValue);

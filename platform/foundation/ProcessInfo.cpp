@@ -61,7 +61,8 @@ Ref<Dictionary> ProcessInfo::environment() const {
         const std::string_view text(*entry);
         const auto equals = text.find('=');
         if (equals == std::string_view::npos) continue;
-        result->setObject(String::withUTF8Lossy(text.substr(equals + 1)), String::withUTF8Lossy(text.substr(0, equals)));
+        result->setObject(String::withUTF8Lossy(text.substr(equals + 1)),
+                          String::withUTF8Lossy(text.substr(0, equals)));
     }
     return std::static_pointer_cast<Dictionary>(result->copy());
 }

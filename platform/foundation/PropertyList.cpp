@@ -10,8 +10,6 @@
 // values are read back from the binary form libplist writes for them.
 #include "platform/foundation/PropertyList.hpp"
 
-#include <plist/plist.h>
-
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -21,6 +19,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <plist/plist.h>
 
 #include "platform/foundation/Array.hpp"
 #include "platform/foundation/Data.hpp"
@@ -132,8 +132,10 @@ Ref<Number> readInteger(plist_t node) {
     // Above INT64_MAX the bits are either a negative number or a large
     // unsigned one; only the written form tells which.
     const auto document = binaryDocument(node);
-    const bool isUnsigned = document.size() > kSingleObjectOffset && document[kSingleObjectOffset] == kLargeIntegerMarker;
-    return isUnsigned ? Number::numberWithUnsignedInteger(bits) : Number::numberWithInteger(static_cast<std::int64_t>(bits));
+    const bool isUnsigned =
+        document.size() > kSingleObjectOffset && document[kSingleObjectOffset] == kLargeIntegerMarker;
+    return isUnsigned ? Number::numberWithUnsignedInteger(bits)
+                      : Number::numberWithInteger(static_cast<std::int64_t>(bits));
 }
 
 // Builds objects from a screened libplist tree.
@@ -287,7 +289,8 @@ private:
         if (const auto* date = dynamic_cast<const Date*>(object)) return dateNode(*date);
         if (depth >= kMaximumDepth) return refuse(object);
         if (const auto* list = dynamic_cast<const Array*>(object)) return arrayNode(*list, depth + 1);
-        if (const auto* dictionary = dynamic_cast<const Dictionary*>(object)) return dictionaryNode(*dictionary, depth + 1);
+        if (const auto* dictionary = dynamic_cast<const Dictionary*>(object))
+            return dictionaryNode(*dictionary, depth + 1);
         return refuse(object);
     }
 
@@ -310,7 +313,8 @@ private:
             if (!text || holdsNul(*text)) return refuse(key.get());
             entries.emplace_back(text, value.get());
         }
-        std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first->view() < b.first->view(); });
+        std::sort(entries.begin(), entries.end(),
+                  [](const auto& a, const auto& b) { return a.first->view() < b.first->view(); });
         Node result(plist_new_dict());
         for (const auto& [key, value] : entries) {
             plist_t child = node(value, depth);
@@ -370,7 +374,8 @@ bool isValid(const Object* value, std::size_t depth) {
     if (dynamic_cast<const Number*>(value) || dynamic_cast<const Data*>(value)) return true;
     if (depth >= kMaximumDepth) return false;
     if (const auto* list = dynamic_cast<const Array*>(value))
-        return std::all_of(list->begin(), list->end(), [&](const Ref<Object>& member) { return isValid(member.get(), depth + 1); });
+        return std::all_of(list->begin(), list->end(),
+                           [&](const Ref<Object>& member) { return isValid(member.get(), depth + 1); });
     if (const auto* dictionary = dynamic_cast<const Dictionary*>(value)) {
         return std::all_of(dictionary->entries().begin(), dictionary->entries().end(), [&](const auto& entry) {
             const auto* key = dynamic_cast<const String*>(entry.first.get());
@@ -461,7 +466,9 @@ Ref<Data> PropertyListSerialization::dataWithPropertyList(const Ref<Object>& pli
     return result;
 }
 
-bool PropertyListSerialization::propertyListIsValid(const Ref<Object>& plist) { return plist && isValid(plist.get(), 0); }
+bool PropertyListSerialization::propertyListIsValid(const Ref<Object>& plist) {
+    return plist && isValid(plist.get(), 0);
+}
 
 Ref<Object> PropertyListSerialization::propertyListDeepCopy(const Ref<Object>& plist, PropertyListMutability options) {
     return deepCopy(plist, options, 0);

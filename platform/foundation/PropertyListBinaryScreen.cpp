@@ -38,8 +38,8 @@ enum Marker : std::uint8_t {
 struct Object {
     std::uint8_t marker = 0;
     std::uint8_t kind = 0;
-    std::uint64_t count = 0;    // bytes, code units or members
-    std::size_t payload = 0;    // where the contents start
+    std::uint64_t count = 0;  // bytes, code units or members
+    std::size_t payload = 0;  // where the contents start
 };
 
 class BinaryScreen {
@@ -60,7 +60,7 @@ private:
         std::size_t firstRef = 0;  // where the member references start
         std::uint64_t keys = 0;    // how many of the members are keys
         std::uint64_t expanded = 1;
-        std::uint64_t depth = 1;   // containers on the deepest path from here
+        std::uint64_t depth = 1;  // containers on the deepest path from here
     };
 
     std::uint64_t readUnsigned(std::size_t at, std::size_t width) const {
@@ -79,8 +79,10 @@ private:
         objectCount_ = readUnsigned(trailer + 8, 8);
         topObject_ = readUnsigned(trailer + 16, 8);
         const std::uint64_t tableStart = readUnsigned(trailer + 24, 8);
-        if (offsetSize_ < 1 || offsetSize_ > 8 || refSize_ < 1 || refSize_ > 8) return "Bad integer sizes in the trailer";
-        if (objectCount_ == 0 || objectCount_ > bytes_.size() || topObject_ >= objectCount_) return "Bad object count in the trailer";
+        if (offsetSize_ < 1 || offsetSize_ > 8 || refSize_ < 1 || refSize_ > 8)
+            return "Bad integer sizes in the trailer";
+        if (objectCount_ == 0 || objectCount_ > bytes_.size() || topObject_ >= objectCount_)
+            return "Bad object count in the trailer";
         if (tableStart < kHeaderSize || tableStart > trailer || (trailer - tableStart) / offsetSize_ < objectCount_)
             return "Offset table outside the data";
         tableStart_ = static_cast<std::size_t>(tableStart);
@@ -102,7 +104,8 @@ private:
     }
 
     std::optional<std::string> readObject(std::uint64_t index, Object& object) const {
-        const std::uint64_t offset = readUnsigned(tableStart_ + static_cast<std::size_t>(index) * offsetSize_, offsetSize_);
+        const std::uint64_t offset =
+            readUnsigned(tableStart_ + static_cast<std::size_t>(index) * offsetSize_, offsetSize_);
         if (offset < kHeaderSize || offset >= tableStart_) return "Object offset outside the data";
         std::size_t at = static_cast<std::size_t>(offset);
         const std::uint8_t marker = bytes_[at++];
@@ -131,7 +134,7 @@ private:
             case kArray:
             case kDictionary: {
                 if (auto problem = readCount(marker, at, object.count)) return problem;
-                const std::uint64_t unit = object.kind == kUTF16String ? 2
+                const std::uint64_t unit = object.kind == kUTF16String  ? 2
                                            : object.kind == kArray      ? refSize_
                                            : object.kind == kDictionary ? 2 * refSize_
                                                                         : 1;
@@ -218,7 +221,8 @@ private:
                 continue;
             }
             const bool isKey = frame.next < frame.keys;
-            const auto member = readUnsigned(frame.firstRef + static_cast<std::size_t>(frame.next) * refSize_, refSize_);
+            const auto member =
+                readUnsigned(frame.firstRef + static_cast<std::size_t>(frame.next) * refSize_, refSize_);
             ++frame.next;
             if (member >= objectCount_) return "Object reference outside the object table";
             if (state[member] == State::Open) return "Object graph holds a cycle";

@@ -22,10 +22,10 @@ struct Tag {
 };
 
 constexpr std::array kTags{
-    Tag{"plist", Element::Plist},     Tag{"array", Element::Array}, Tag{"dict", Element::Dict},
-    Tag{"key", Element::Key},         Tag{"string", Element::String}, Tag{"integer", Element::Integer},
-    Tag{"real", Element::Real},       Tag{"date", Element::Date},   Tag{"data", Element::Data},
-    Tag{"true", Element::True},       Tag{"false", Element::False},
+    Tag{"plist", Element::Plist}, Tag{"array", Element::Array},   Tag{"dict", Element::Dict},
+    Tag{"key", Element::Key},     Tag{"string", Element::String}, Tag{"integer", Element::Integer},
+    Tag{"real", Element::Real},   Tag{"date", Element::Date},     Tag{"data", Element::Data},
+    Tag{"true", Element::True},   Tag{"false", Element::False},
 };
 
 std::optional<Element> elementNamed(std::string_view name) {
@@ -117,8 +117,7 @@ bool isBase64Text(std::string_view text) {
             ++padding;
             continue;
         }
-        const bool inAlphabet =
-            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || isDigit(c) || c == '+' || c == '/';
+        const bool inAlphabet = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || isDigit(c) || c == '+' || c == '/';
         if (!inAlphabet || padding > 0) return false;
     }
     return count % 4 == 0 && padding <= 2;
@@ -137,8 +136,8 @@ std::size_t referenceLength(std::string_view text) {
     const auto digits = name.substr(hex ? 2 : 1);
     unsigned long scalar = 0;
     const auto [stop, error] = std::from_chars(digits.data(), digits.data() + digits.size(), scalar, hex ? 16 : 10);
-    const bool valid = error == std::errc() && stop == digits.data() + digits.size() && !digits.empty() &&
-                       scalar > 0 && scalar <= 0x10FFFF && (scalar < 0xD800 || scalar > 0xDFFF);
+    const bool valid = error == std::errc() && stop == digits.data() + digits.size() && !digits.empty() && scalar > 0 &&
+                       scalar <= 0x10FFFF && (scalar < 0xD800 || scalar > 0xDFFF);
     return valid ? end + 1 : 0;
 }
 
@@ -202,7 +201,8 @@ private:
             if (!inText()) return fail("Unexpected CDATA section");
             const auto end = text_.find("]]>", pos_);
             if (end == std::string_view::npos) return fail("Unterminated CDATA section");
-            if (text_.substr(pos_, end - pos_).find('\0') != std::string_view::npos) return fail("NUL character in the text");
+            if (text_.substr(pos_, end - pos_).find('\0') != std::string_view::npos)
+                return fail("NUL character in the text");
             pos_ = end + 3;
             return std::nullopt;
         }
@@ -282,12 +282,14 @@ private:
         } else if (parent->element == Element::Array) {
             if (!isValueElement(element)) return fail("Unexpected " + tag + " in <array>");
         } else if (parent->element == Element::Dict) {
-            if (!parent->awaitingValue && element != Element::Key) return fail("Expected <key> in <dict>, found " + tag);
+            if (!parent->awaitingValue && element != Element::Key)
+                return fail("Expected <key> in <dict>, found " + tag);
             if (parent->awaitingValue && !isValueElement(element)) return fail("Missing value for key in <dict>");
         } else {
             return fail("Unexpected " + tag + " inside <" + nameOf(parent->element) + ">");
         }
-        if (isContainer(element) && ++containers_ > kMaximumDepth) return fail("Lists and dictionaries nested too deeply");
+        if (isContainer(element) && ++containers_ > kMaximumDepth)
+            return fail("Lists and dictionaries nested too deeply");
         return std::nullopt;
     }
 

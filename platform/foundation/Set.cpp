@@ -20,9 +20,7 @@ Ref<Set> Set::withObjects(std::initializer_list<Ref<Object>> objects) {
     return std::make_shared<Set>(std::move(members));
 }
 
-Ref<Set> Set::withArray(const Array& objects) {
-    return std::make_shared<Set>(Storage(objects.begin(), objects.end()));
-}
+Ref<Set> Set::withArray(const Array& objects) { return std::make_shared<Set>(Storage(objects.begin(), objects.end())); }
 
 Ref<Array> Set::allObjects() const { return std::make_shared<Array>(Array::Storage(members_.begin(), members_.end())); }
 

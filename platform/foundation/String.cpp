@@ -16,8 +16,7 @@ namespace ns {
 
 namespace {
 
-[[noreturn]] void raiseRange(std::string_view operation, std::size_t location, std::size_t length,
-                             std::size_t limit) {
+[[noreturn]] void raiseRange(std::string_view operation, std::size_t location, std::size_t length, std::size_t limit) {
     Exception::raise(NSRangeException, std::string(operation) + ": range {" + std::to_string(location) + ", " +
                                            std::to_string(length) + "} out of bounds; string length " +
                                            std::to_string(limit));
@@ -40,9 +39,9 @@ std::string numericPrefix(std::u16string_view text, bool allowFraction) {
     for (; i < text.size(); ++i) {
         const char16_t c = text[i];
         const bool digit = c >= u'0' && c <= u'9';
-        const bool fraction = allowFraction && (c == u'.' || c == u'e' || c == u'E' ||
-                                                ((c == u'+' || c == u'-') && !out.empty() &&
-                                                 (out.back() == 'e' || out.back() == 'E')));
+        const bool fraction =
+            allowFraction && (c == u'.' || c == u'e' || c == u'E' ||
+                              ((c == u'+' || c == u'-') && !out.empty() && (out.back() == 'e' || out.back() == 'E')));
         if (!digit && !fraction) break;
         out.push_back(static_cast<char>(c));
     }

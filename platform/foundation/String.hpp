@@ -93,12 +93,11 @@ public:
 
     void appendString(std::u16string_view other) { units_.append(other); }
     void setString(std::u16string_view other) { units_.assign(other); }
-    void insertString(std::u16string_view other, std::size_t index);               // NSRangeException
+    void insertString(std::u16string_view other, std::size_t index);              // NSRangeException
     void deleteCharactersInRange(Range range);                                    // NSRangeException
     void replaceCharactersInRange(Range range, std::u16string_view replacement);  // NSRangeException
     // Replaces every literal occurrence of target in range; answers the count.
-    std::size_t replaceOccurrencesOfString(std::u16string_view target, std::u16string_view replacement,
-                                           Range range);
+    std::size_t replaceOccurrencesOfString(std::u16string_view target, std::u16string_view replacement, Range range);
 
     std::string_view className() const override;
     Ref<Object> copy() const override;

@@ -1,15 +1,15 @@
 // Case folding and diacritic removal through ICU, and the LIKE wildcard match.
 #include "platform/foundation/StringComparison.hpp"
 
-#include <unicode/uchar.h>
-#include <unicode/unorm2.h>
-#include <unicode/ustring.h>
-#include <unicode/utf16.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <vector>
+
+#include <unicode/uchar.h>
+#include <unicode/unorm2.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
 
 namespace ns::text {
 
@@ -47,10 +47,10 @@ std::u16string caseFolded(std::u16string_view text) {
             if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + (u'a' - u'A'));
         return out;
     }
-    return transformed(text, [](const UChar* source, int32_t length, UChar* destination, int32_t capacity,
-                                UErrorCode* status) {
-        return u_strFoldCase(destination, capacity, source, length, U_FOLD_CASE_DEFAULT, status);
-    });
+    return transformed(
+        text, [](const UChar* source, int32_t length, UChar* destination, int32_t capacity, UErrorCode* status) {
+            return u_strFoldCase(destination, capacity, source, length, U_FOLD_CASE_DEFAULT, status);
+        });
 }
 
 // Decomposes text canonically ("é" becomes "e" and a combining acute accent)
@@ -91,10 +91,14 @@ std::vector<WildcardElement> wildcardElements(std::u16string_view pattern) {
     elements.reserve(pattern.size());
     for (std::size_t i = 0; i < pattern.size(); ++i) {
         const char16_t c = pattern[i];
-        if (c == u'*') elements.push_back({WildcardElement::Kind::AnyRun});
-        else if (c == u'?') elements.push_back({WildcardElement::Kind::AnyCharacter});
-        else if (c == u'\\' && i + 1 < pattern.size()) elements.push_back({WildcardElement::Kind::Literal, pattern[++i]});
-        else elements.push_back({WildcardElement::Kind::Literal, c});
+        if (c == u'*')
+            elements.push_back({WildcardElement::Kind::AnyRun});
+        else if (c == u'?')
+            elements.push_back({WildcardElement::Kind::AnyCharacter});
+        else if (c == u'\\' && i + 1 < pattern.size())
+            elements.push_back({WildcardElement::Kind::Literal, pattern[++i]});
+        else
+            elements.push_back({WildcardElement::Kind::Literal, c});
     }
     return elements;
 }

@@ -43,8 +43,8 @@ void asl_log(int level, const char* message);
 struct SystemLogEntry {
     enum class Log { Unified, Older };
     Log log;
-    int typeOrLevel;  // the os_log_type_t of a unified message, the level of an older one
-    int priority;     // the syslog priority it is written with
+    int typeOrLevel;           // the os_log_type_t of a unified message, the level of an older one
+    int priority;              // the syslog priority it is written with
     std::string_view message;  // valid only during the call of the sink
 };
 

@@ -192,15 +192,16 @@ void Task::launch() {
     if (currentDirectoryPath_) plan.changeDirectory(workingDirectory(currentDirectoryPath_));
 
     pid_t child = 0;
-    const int failure = ::posix_spawn(&child, program->c_str(), plan.actions(), plan.attributes(), argv.data(), environ);
+    const int failure =
+        ::posix_spawn(&child, program->c_str(), plan.actions(), plan.attributes(), argv.data(), environ);
     if (failure != 0) raiseLaunchFailure(failure);
     pid_ = child;
 
     // The child holds its own copies now. The parent's copy of a pipe end
     // that faces the child would keep the pipe open past the child's exit.
-    for (const auto& [stream, direction] : {std::pair{standardInput_, Direction::Input},
-                                            std::pair{standardOutput_, Direction::Output},
-                                            std::pair{standardError_, Direction::Output}})
+    for (const auto& [stream, direction] :
+         {std::pair{standardInput_, Direction::Input}, std::pair{standardOutput_, Direction::Output},
+          std::pair{standardError_, Direction::Output}})
         if (isKind<Pipe>(stream)) childEnd(stream, direction)->closeFile();
 }
 

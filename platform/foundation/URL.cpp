@@ -60,7 +60,8 @@ std::optional<URL::Components> parse(std::u16string_view text) {
     if (const auto colon = rest.find(u':'); colon != std::u16string_view::npos && colon > 0 && isAlpha(rest[0])) {
         const auto scheme = rest.substr(0, colon);
         bool valid = true;
-        for (const char16_t c : scheme) valid = valid && (isAlpha(c) || isDigit(c) || c == u'+' || c == u'-' || c == u'.');
+        for (const char16_t c : scheme)
+            valid = valid && (isAlpha(c) || isDigit(c) || c == u'+' || c == u'-' || c == u'.');
         if (valid && scheme.find(u'/') == std::u16string_view::npos) {
             parts.scheme = lowercaseASCII(scheme);
             rest = rest.substr(colon + 1);

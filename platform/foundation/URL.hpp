@@ -14,12 +14,12 @@ class Array;
 class URL final : public Object {
 public:
     struct Components {
-        std::u16string scheme;      // lower case, without ":"
+        std::u16string scheme;  // lower case, without ":"
         std::optional<std::u16string> user;
         std::optional<std::u16string> password;
         std::optional<std::u16string> host;
         std::optional<int> port;
-        std::u16string path;        // percent-encoded, as in the text
+        std::u16string path;  // percent-encoded, as in the text
         std::optional<std::u16string> query;
         std::optional<std::u16string> fragment;
     };
@@ -34,11 +34,11 @@ public:
     bool isFileURL() const noexcept { return components_.scheme == u"file"; }
     Ref<String> absoluteString() const;
     Ref<String> scheme() const;
-    Ref<String> host() const;      // absent when the URL has none; an IP literal without brackets
+    Ref<String> host() const;  // absent when the URL has none; an IP literal without brackets
     Ref<String> user() const;
     Ref<String> password() const;
     std::optional<int> port() const { return components_.port; }
-    Ref<String> query() const;     // percent-encoded; absent when none
+    Ref<String> query() const;  // percent-encoded; absent when none
     Ref<String> fragment() const;
     // The percent-decoded path without a trailing "/" (but "/" itself).
     Ref<String> path() const;

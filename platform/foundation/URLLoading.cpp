@@ -2,11 +2,11 @@
 // through one libcurl easy handle per request.
 #include "platform/foundation/URLLoading.hpp"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <memory>
 #include <string>
+
+#include <curl/curl.h>
 
 #include "platform/foundation/String.hpp"
 #include "platform/foundation/URL.hpp"

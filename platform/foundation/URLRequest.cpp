@@ -21,7 +21,9 @@ bool sameFieldName(std::u16string_view a, std::u16string_view b) {
     return std::ranges::equal(a, b, [](char16_t x, char16_t y) { return asciiLower(x) == asciiLower(y); });
 }
 
-bool breaksHeaderLine(std::u16string_view text) { return text.find_first_of(u"\r\n\0", 0, 3) != std::u16string_view::npos; }
+bool breaksHeaderLine(std::u16string_view text) {
+    return text.find_first_of(u"\r\n\0", 0, 3) != std::u16string_view::npos;
+}
 
 bool isSendableField(std::u16string_view name, const Ref<String>& value) {
     return !name.empty() && name.find(u':') == std::u16string_view::npos && !breaksHeaderLine(name) &&
@@ -46,7 +48,8 @@ Ref<String> URLRequest::valueForHTTPHeaderField(std::u16string_view name) const 
 }
 
 const URLRequest::HeaderField* URLRequest::findField(std::u16string_view name) const {
-    const auto found = std::ranges::find_if(fields_, [name](const HeaderField& field) { return sameFieldName(field.name, name); });
+    const auto found =
+        std::ranges::find_if(fields_, [name](const HeaderField& field) { return sameFieldName(field.name, name); });
     return found == fields_.end() ? nullptr : &*found;
 }
 

@@ -2,10 +2,10 @@
 // standard's definition of well-formed UTF-8.
 #include "platform/foundation/Unicode.hpp"
 
+#include <climits>
+
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
-
-#include <climits>
 
 namespace ns::unicode {
 

@@ -42,7 +42,8 @@ Ref<String> runningExecutableName() {
     std::vector<char> buffer(4096);
     const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
     if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size()) return nullptr;
-    return String::withUTF8Lossy(std::string_view(buffer.data(), static_cast<std::size_t>(length)))->lastPathComponent();
+    return String::withUTF8Lossy(std::string_view(buffer.data(), static_cast<std::size_t>(length)))
+        ->lastPathComponent();
 }
 
 // The main bundle's identifier, or the executable's name when the bundle
@@ -55,8 +56,9 @@ Ref<String> standardDomain() {
 }
 
 Ref<String> preferencesFile(const Ref<String>& domain) {
-    return homeFolder()->stringByAppendingPathComponent(u"Library/Preferences")->stringByAppendingPathComponent(
-        domain->stringByAppendingString(u".plist")->view());
+    return homeFolder()
+        ->stringByAppendingPathComponent(u"Library/Preferences")
+        ->stringByAppendingPathComponent(domain->stringByAppendingString(u".plist")->view());
 }
 
 struct StandardStore {
@@ -74,7 +76,8 @@ StandardStore& standardStore() {
 // are absolute paths; anything else must be a URL with a scheme.
 Ref<URL> URLFromText(const Ref<String>& text) {
     auto path = text;
-    if (text->view() == u"~" || text->hasPrefix(u"~/")) path = homeFolder()->stringByAppendingString(text->view().substr(1));
+    if (text->view() == u"~" || text->hasPrefix(u"~/"))
+        path = homeFolder()->stringByAppendingString(text->view().substr(1));
     if (path->isAbsolutePath()) return URL::fileURLWithPath(path, path->hasSuffix(u"/"));
     auto url = URL::URLWithString(text);
     return url && url->scheme() ? url : nullptr;
@@ -177,13 +180,17 @@ void UserDefaults::setInteger(std::int64_t value, std::u16string_view key) {
     store_->setValue(key, Number::numberWithInteger(value));
 }
 
-void UserDefaults::setFloat(float value, std::u16string_view key) { store_->setValue(key, Number::numberWithFloat(value)); }
+void UserDefaults::setFloat(float value, std::u16string_view key) {
+    store_->setValue(key, Number::numberWithFloat(value));
+}
 
 void UserDefaults::setDouble(double value, std::u16string_view key) {
     store_->setValue(key, Number::numberWithDouble(value));
 }
 
-void UserDefaults::setBool(bool value, std::u16string_view key) { store_->setValue(key, Number::numberWithBool(value)); }
+void UserDefaults::setBool(bool value, std::u16string_view key) {
+    store_->setValue(key, Number::numberWithBool(value));
+}
 
 void UserDefaults::removeObjectForKey(std::u16string_view key) { store_->setValue(key, nullptr); }
 

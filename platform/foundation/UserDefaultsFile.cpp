@@ -95,7 +95,8 @@ Loaded load(const std::string& path) {
     if (problem.empty()) return loaded;
     const auto aside = setAside(path);
     if (!aside.empty()) {
-        report("Preferences file " + path + " is damaged (" + problem + "); set aside as " + aside + ", starting empty");
+        report("Preferences file " + path + " is damaged (" + problem + "); set aside as " + aside +
+               ", starting empty");
     } else {
         report("Preferences file " + path + " is damaged (" + problem + ") and could not be set aside (" +
                std::strerror(errno) + "); starting empty, changes will not be saved");

@@ -36,10 +36,12 @@ std::string_view Value::className() const { return "NSValue"; }
 Ref<String> Value::description() const {
     struct Describe {
         std::string operator()(const Rect& r) const {
-            return "NSRect: {{" + shortestDecimalText(r.origin.x) + ", " + shortestDecimalText(r.origin.y) + "}, {" + shortestDecimalText(r.size.width) +
-                   ", " + shortestDecimalText(r.size.height) + "}}";
+            return "NSRect: {{" + shortestDecimalText(r.origin.x) + ", " + shortestDecimalText(r.origin.y) + "}, {" +
+                   shortestDecimalText(r.size.width) + ", " + shortestDecimalText(r.size.height) + "}}";
         }
-        std::string operator()(const Point& p) const { return "NSPoint: {" + shortestDecimalText(p.x) + ", " + shortestDecimalText(p.y) + "}"; }
+        std::string operator()(const Point& p) const {
+            return "NSPoint: {" + shortestDecimalText(p.x) + ", " + shortestDecimalText(p.y) + "}";
+        }
         std::string operator()(const Size& s) const {
             return "NSSize: {" + shortestDecimalText(s.width) + ", " + shortestDecimalText(s.height) + "}";
         }

@@ -1,9 +1,6 @@
 // Opening URLs: the recording opener tests install, and the real path
 // through xdg-open, played here by a script on the PATH that writes down the
 // argument it was given and its own process id.
-#include "platform/appkit/Workspace.hpp"
-
-#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -16,6 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "platform/appkit/Workspace.hpp"
 #include "platform/foundation/String.hpp"
 #include "platform/foundation/URL.hpp"
 #include "support/ScopedVariable.hpp"

@@ -1,9 +1,9 @@
 // The value constructors: formatted text, descriptions, temporary folders,
 // colours, rectangles and random numbers.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <set>
+
+#include <gtest/gtest.h>
 
 #include "Basalt/Basalt.hpp"
 #include "platform/appkit/Color.hpp"
@@ -24,7 +24,8 @@ TEST(MakeString, UsesThePlatformFormatSyntax) {
 }
 
 TEST(MakeDescription, ListsEachKeyOnItsOwnLine) {
-    const auto object = ns::Dictionary::withEntries({{u"name"_s, u"Pelloray"_s}, {u"size"_s, ns::Number::numberWithInteger(42)}});
+    const auto object =
+        ns::Dictionary::withEntries({{u"name"_s, u"Pelloray"_s}, {u"size"_s, ns::Number::numberWithInteger(42)}});
     EXPECT_EQ(ns::utf8(makeDescription(object, ns::Array::withObjects({u"name"_s, u"size"_s, u"missing"_s}))),
               "\nname: Pelloray\nsize: 42\nmissing: (null)");
     EXPECT_EQ(ns::utf8(makeDescription(object, ns::Array::array())), "");
@@ -38,7 +39,8 @@ TEST(MakePredicate, RefusesAQuotedPlaceholder) {
 
 TEST(MakePredicate, BuildsAPredicateFromTheFormatAndValues) {
     const auto predicate = makePredicate("name BEGINSWITH %@ AND size > %i", u"Pel"_s, 3);
-    const auto object = ns::Dictionary::withEntries({{u"name"_s, u"Pelloray"_s}, {u"size"_s, ns::Number::numberWithInteger(4)}});
+    const auto object =
+        ns::Dictionary::withEntries({{u"name"_s, u"Pelloray"_s}, {u"size"_s, ns::Number::numberWithInteger(4)}});
     EXPECT_TRUE(predicate->evaluateWithObject(object));
 }
 
@@ -83,9 +85,7 @@ TEST(MakeColor, ScalesEveryComponentOf255) {
     EXPECT_EQ(ns::utf8(makeColor(1, 0, 0.5, 1)->description()), "NSCalibratedRGBColorSpace 1 0 0.5 1");
 }
 
-TEST(MakeRectValue, BoxesTheRectangle) {
-    EXPECT_EQ(makeRectValue(1, 2, 3, 4)->rectValue(), ns::makeRect(1, 2, 3, 4));
-}
+TEST(MakeRectValue, BoxesTheRectangle) { EXPECT_EQ(makeRectValue(1, 2, 3, 4)->rectValue(), ns::makeRect(1, 2, 3, 4)); }
 
 TEST(GenerateRandom, StaysWithinTheBoundsInEitherOrder) {
     struct Case {

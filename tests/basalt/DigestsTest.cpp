@@ -1,12 +1,11 @@
 // Hex text of byte data and of its digests against published vectors, and
 // the digest of text by its UTF-8 form.
-#include "Basalt/Foundation+Halvern/Digests.hpp"
-
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <string>
 
+#include <gtest/gtest.h>
+
+#include "Basalt/Foundation+Halvern/Digests.hpp"
 #include "platform/foundation/Data.hpp"
 #include "platform/foundation/String.hpp"
 
@@ -57,7 +56,9 @@ TEST(Digests, HexTextHasTwoDigitsForEveryByte) {
 
 TEST(Digests, TextIsDigestedByItsUTF8FormUpToTheFirstZero) {
     EXPECT_EQ(text(SHA1(ns::String::withUTF8("abc"))), text(SHA1(bytes("abc"))));
-    const std::string beyondTheBMP = "Gr\xc3\xbc\xc3\x9f" "e \xf0\x9f\x98\x80";
+    const std::string beyondTheBMP =
+        "Gr\xc3\xbc\xc3\x9f"
+        "e \xf0\x9f\x98\x80";
     EXPECT_EQ(text(SHA1(ns::String::withUTF8(beyondTheBMP))), text(SHA1(bytes(beyondTheBMP))));
     EXPECT_EQ(text(SHA1(ns::String::withUnits(std::u16string(u"ab\0cd", 5)))), text(SHA1(bytes("ab"))));
     EXPECT_EQ(text(SHA1(ns::String::empty())), "da39a3ee5e6b4b0d3255bfef95601890afd80709");

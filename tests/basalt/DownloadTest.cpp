@@ -1,11 +1,10 @@
 // Downloads of file URLs and the failures that give absent; http itself is
 // exercised against a loopback server by the URL-loading tests.
-#include "Basalt/Foundation+Halvern/Download.hpp"
-
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "Basalt/Foundation+Halvern/Download.hpp"
 #include "Basalt/Foundation+Halvern/FileContents.hpp"
 #include "basalt/FileTestTree.hpp"
 #include "platform/foundation/Data.hpp"

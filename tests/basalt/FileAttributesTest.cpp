@@ -1,9 +1,8 @@
 // Existence, kind and size of single items by path and by URL, and what the
 // path forms do before the library has started.
-#include "Basalt/Foundation+Halvern/FileAttributes.hpp"
-
 #include <sys/stat.h>
 
+#include "Basalt/Foundation+Halvern/FileAttributes.hpp"
 #include "Basalt/Foundation+Halvern/FileContents.hpp"
 #include "Basalt/Foundation+Halvern/FileListings.hpp"
 #include "Basalt/Foundation+Halvern/FileTreeSizes.hpp"
@@ -42,7 +41,7 @@ TEST_F(FileAttributesTest, ExistenceCountsALinkByItsTarget) {
         bool exists;
     };
     const Case cases[] = {
-        {"ten.txt", true},     {"folder", true},   {"link", true},
+        {"ten.txt", true},     {"folder", true},    {"link", true},
         {"folder-link", true}, {"dangling", false}, {"missing", false},
     };
     for (const auto& c : cases) {
@@ -93,10 +92,10 @@ TEST_F(FileAttributesBeforeStartUpTest, OtherOperationsActOnNothingAndTheURLForm
     EXPECT_EXIT(
         {
             const auto root = ns::String::withUTF8("/");
-            const bool actOnNothing = !fileExists(ns::Ref<ns::String>()) && fileSize(root) == 0 &&
-                                      !dirContents(root) && !dirContentsRecursive(root) && directorySize(root) == 0;
-            const bool urlFormsWork = fileExists(ns::URL::fileURLWithPath(root)) &&
-                                      fileIsDirectory(ns::URL::fileURLWithPath(root));
+            const bool actOnNothing = !fileExists(ns::Ref<ns::String>()) && fileSize(root) == 0 && !dirContents(root) &&
+                                      !dirContentsRecursive(root) && directorySize(root) == 0;
+            const bool urlFormsWork =
+                fileExists(ns::URL::fileURLWithPath(root)) && fileIsDirectory(ns::URL::fileURLWithPath(root));
             const bool readsWork = contents(ns::String::withUTF8("/proc/self/stat")) != nullptr;
             std::exit(actOnNothing && urlFormsWork && readsWork ? 0 : 1);
         },

@@ -1,9 +1,8 @@
 // Whole-file contents of paths and URLs: empty versus absent on reading,
 // whole replacement and silent failure on writing.
-#include "Basalt/Foundation+Halvern/FileContents.hpp"
-
 #include <filesystem>
 
+#include "Basalt/Foundation+Halvern/FileContents.hpp"
 #include "Basalt/Foundation+Halvern/FileListings.hpp"
 #include "basalt/FileTestTree.hpp"
 #include "platform/foundation/Array.hpp"
@@ -39,11 +38,8 @@ TEST_F(FileContentsTest, ReadingGivesTheWholeFileEmptyDataOrAbsent) {
         std::string expected;
     };
     const Case cases[] = {
-        {"every byte", everyByte()},
-        {"link", everyByte()},
-        {"empty", ""},
-        {"missing", "(absent)"},
-        {"folder", "(absent)"},
+        {"every byte", everyByte()}, {"link", everyByte()},  {"empty", ""},
+        {"missing", "(absent)"},     {"folder", "(absent)"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(text(contents(path(c.name))), c.expected) << c.name;

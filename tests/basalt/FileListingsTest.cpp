@@ -1,8 +1,6 @@
 // Folder listings, flat and recursive, as names, relative and absolute paths
 // and URLs: what they hold, what they leave out, and links in and at the top
 // of the tree.
-#include "Basalt/Foundation+Halvern/FileListings.hpp"
-
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -13,6 +11,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "Basalt/Foundation+Halvern/FileListings.hpp"
 #include "basalt/FileTestTree.hpp"
 #include "platform/foundation/Array.hpp"
 
@@ -27,8 +26,10 @@ using Texts = std::vector<std::string>;
 Texts texts(const ns::Ref<ns::Array>& listing) {
     Texts result;
     for (const auto& member : *listing) {
-        if (const auto url = ns::cast<ns::URL>(member)) result.push_back(ns::utf8(url->path()));
-        else result.push_back(ns::utf8(ns::cast<ns::String>(member)));
+        if (const auto url = ns::cast<ns::URL>(member))
+            result.push_back(ns::utf8(url->path()));
+        else
+            result.push_back(ns::utf8(ns::cast<ns::String>(member)));
     }
     return result;
 }
@@ -57,7 +58,7 @@ protected:
     }
 
     const Texts names_ = {".hidden", "a.txt", "link-to-sub", "sub"};
-    const Texts subpaths_ = {".hidden", "a.txt", "link-to-sub", "sub", "sub/deeper", "sub/deeper/deep.txt",
+    const Texts subpaths_ = {".hidden",      "a.txt", "link-to-sub", "sub", "sub/deeper", "sub/deeper/deep.txt",
                              "sub/inner.txt"};
 };
 

@@ -3,13 +3,13 @@
 // that each test fills with the small tree it needs.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "Basalt/Basalt/Library.hpp"
 #include "platform/foundation/String.hpp"

@@ -1,11 +1,10 @@
 // Directory sizes: only what is not a folder counts, links by their own size
 // and never descended into, and nothing for what cannot be listed.
-#include "Basalt/Foundation+Halvern/FileTreeSizes.hpp"
-
 #include <sys/stat.h>
 
 #include "Basalt/Foundation+Halvern/FileAttributes.hpp"
 #include "Basalt/Foundation+Halvern/FileListings.hpp"
+#include "Basalt/Foundation+Halvern/FileTreeSizes.hpp"
 #include "basalt/FileTestTree.hpp"
 #include "platform/foundation/Array.hpp"
 

@@ -1,8 +1,8 @@
 // The library instance and its globals: empty before start-up, all set after
 // it, and one instance per process.
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+
+#include <gtest/gtest.h>
 
 #include "Basalt/Basalt.hpp"
 #include "platform/foundation/Object.hpp"

@@ -3,12 +3,12 @@
 // destinations, and levels outside 0 to 7 that stop the process before
 // anything happens. The system log is read through the stand-in's sink;
 // HOME points at a fresh folder, so the preference slots are this test's own.
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "Basalt/Basalt.hpp"
 #include "Basalt/Foundation+Halvern.hpp"
@@ -122,9 +122,8 @@ TEST_P(Log, MessagesAreFormattedOnceAndReachTheSystemLogAsUTF8) {
 
 TEST_P(Log, EachMessageIsInItsSlotBeforeItReachesTheSystemLog) {
     std::vector<std::string> storedFirst;
-    ns::setSystemLogSink([&](const ns::SystemLogEntry& entry) {
-        storedFirst.push_back(slotHolding(3, std::string(entry.message)));
-    });
+    ns::setSystemLogSink(
+        [&](const ns::SystemLogEntry& entry) { storedFirst.push_back(slotHolding(3, std::string(entry.message))); });
     hv_log_level(3, "Error: first %i", 1);
     hv_log_level(3, "Error: second %i", 2);
 
@@ -152,8 +151,7 @@ TEST(LogDeathTest, LevelsOutsideZeroToSevenStopTheProcessBeforeAnythingHappens) 
                 ns::setSystemLogSink([](const ns::SystemLogEntry&) { std::fputs("system log\n", stderr); });
                 hv_log_level(level, "%@", spy);
             },
-            std::string("^Assertion failed: \\(") + condition +
-                "\\), function hv_log_level, file Basalt/Basalt\\.\n$")
+            std::string("^Assertion failed: \\(") + condition + "\\), function hv_log_level, file Basalt/Basalt\\.\n$")
             << level;
     };
     stopsAlone(8, "level < 8");

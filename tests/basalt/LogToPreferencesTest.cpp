@@ -5,8 +5,6 @@
 // The counters belong to the process, so a test that runs after others finds
 // them anywhere in their rings; tests locate where their first record went
 // and check the rest from there. The restart case runs a second process.
-#include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdlib>
@@ -19,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "Basalt/Basalt.hpp"
 #include "Basalt/Foundation+Halvern.hpp"
 #include "platform/foundation/Date.hpp"
@@ -26,7 +26,6 @@
 #include "platform/foundation/UserDefaults.hpp"
 #include "support/ChildTest.hpp"
 #include "support/TemporaryFolder.hpp"
-
 
 using namespace basalt;
 using ns::operator""_s;
@@ -109,8 +108,9 @@ TEST_F(LogToPreferences, TheValueHoldsTheDateInUTCAndTheMessageAsItStands) {
     std::string value;
     for (int slot = 0; slot < ring.slots && value.empty(); ++slot) value = valueAt(ring, slot);
     std::smatch parts;
-    ASSERT_TRUE(std::regex_match(value, parts, std::regex("date: (\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d) \\+0000 "
-                                                          "message: Warning: disk 95% full, %d\nsee: date: message: ")))
+    ASSERT_TRUE(std::regex_match(value, parts,
+                                 std::regex("date: (\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d) \\+0000 "
+                                            "message: Warning: disk 95% full, %d\nsee: date: message: ")))
         << value;
     std::tm utc{};
     ASSERT_NE(strptime(parts[1].str().c_str(), "%Y-%m-%d %H:%M:%S", &utc), nullptr);
@@ -142,7 +142,8 @@ TEST_P(LogRings, ThreadsLoggingAtOnceTakeEverySlotInTurn) {
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
-            for (int record = 0; record < recordsEach; ++record) ring.write(makeString("thread %i record %i", t, record));
+            for (int record = 0; record < recordsEach; ++record)
+                ring.write(makeString("thread %i record %i", t, record));
         });
     }
     for (auto& thread : threads) thread.join();
@@ -183,11 +184,13 @@ TEST_F(LogToPreferences, ANewRunStartsEveryRingAtSlotZero) {
     }
     ns::UserDefaults::resetStandardUserDefaults();  // saved for the next run to read
 
-    ASSERT_EQ(testing_support::runTestInChild("LogToPreferencesChild.LogsOneRun", {std::string(kChildVariable) + "=1"}), 0);
+    ASSERT_EQ(testing_support::runTestInChild("LogToPreferencesChild.LogsOneRun", {std::string(kChildVariable) + "=1"}),
+              0);
     ns::UserDefaults::resetStandardUserDefaults();  // read what that run saved
 
     EXPECT_EQ(messageAt(three, 0), "run record 10");
-    for (int slot = 1; slot < three.slots; ++slot) EXPECT_EQ(messageAt(three, slot), "run record " + std::to_string(slot));
+    for (int slot = 1; slot < three.slots; ++slot)
+        EXPECT_EQ(messageAt(three, slot), "run record " + std::to_string(slot));
     EXPECT_EQ(messageAt(five, 0), "run record of level 5");
     EXPECT_EQ(messageAt(five, 1), "earlier run");
     EXPECT_EQ(messageAt(kFreeFormRing, 0), "run free-form record");

@@ -1,9 +1,8 @@
 // Aliases as links: what counts as one, and the target a chain of links
 // leads to in the end.
-#include "Basalt/Foundation+Halvern/PathAliases.hpp"
-
 #include <filesystem>
 
+#include "Basalt/Foundation+Halvern/PathAliases.hpp"
 #include "basalt/FileTestTree.hpp"
 
 using namespace basalt;
@@ -34,7 +33,7 @@ TEST_F(PathAliasesTest, EveryLinkIsAnAliasAndNothingElseIs) {
         const char* name;
         bool alias;
     };
-    const Case cases[] = {{"folder-link", true}, {"file-link", true}, {"dangling", true}, {"loop-a", true},
+    const Case cases[] = {{"folder-link", true}, {"file-link", true},      {"dangling", true}, {"loop-a", true},
                           {"real", false},       {"real/file.txt", false}, {"missing", false}};
     for (const auto& c : cases) {
         EXPECT_EQ(fileIsAlias(path(c.name)), c.alias) << c.name;

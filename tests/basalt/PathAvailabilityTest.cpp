@@ -1,10 +1,9 @@
 // Free names and the write probe: numbered variants beside taken names,
 // links that count as taken, folders that refuse new files, and what the
 // path forms do before the library has started.
-#include "Basalt/Foundation+Halvern/PathAvailability.hpp"
-
 #include <filesystem>
 
+#include "Basalt/Foundation+Halvern/PathAvailability.hpp"
 #include "basalt/FileTestTree.hpp"
 #include "basalt/PathImmutability.hpp"
 #include "support/TemporaryFolder.hpp"
@@ -30,7 +29,7 @@ TEST_F(PathAvailabilityTest, UniqueFileCountsUpFromZeroBesideTakenNames) {
     const Case cases[] = {
         {"report.pdf", "report-1.pdf"},
         {"free.pdf", "free.pdf"},
-        {"notes", "notes-0."},  // no extension: the variants end in "."
+        {"notes", "notes-0."},         // no extension: the variants end in "."
         {"draft.txt", "draft-0.txt"},  // a link that leads nowhere still takes the name
     };
     for (const auto& c : cases) {

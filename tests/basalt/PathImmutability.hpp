@@ -54,7 +54,8 @@ class UnwritableFolder {
 public:
     explicit UnwritableFolder(std::filesystem::path folder) : folder_(std::move(folder)), immutable_(folder_) {
         if (!immutable_.isSet())
-            std::filesystem::permissions(folder_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+            std::filesystem::permissions(folder_,
+                                         std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
         const auto trial = folder_ / ".trial";
         const int descriptor = ::open(trial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         refuses_ = descriptor < 0;

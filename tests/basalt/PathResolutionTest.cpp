@@ -1,15 +1,15 @@
 // Expanding "~" and resolving links with the system folders kept under
 // "/private": both spellings of a file under /tmp give the same answer, and
 // only paths inside /etc, /tmp and /var get the prefix.
-#include "Basalt/Foundation+Halvern/PathResolution.hpp"
-
-#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include <gtest/gtest.h>
+
+#include "Basalt/Foundation+Halvern/PathResolution.hpp"
 #include "platform/foundation/String.hpp"
 
 using namespace basalt;
@@ -39,14 +39,17 @@ protected:
         folder_ = pattern;
         std::ofstream(folder_ + "/file") << "x";
         fs::create_symlink("file", folder_ + "/link");
-        fs::create_symlink(folder_, fs::path(folder_).parent_path() / (fs::path(folder_).filename().string() + "-here"));
+        fs::create_symlink(folder_,
+                           fs::path(folder_).parent_path() / (fs::path(folder_).filename().string() + "-here"));
     }
     void TearDown() override {
         if (folder_.empty()) return;
         fs::remove(folder_ + "-here");
         fs::remove_all(folder_);
     }
-    std::string resolved(const std::string& given) const { return text(stringByResolvingSymlinksInPathFixed(path(given))); }
+    std::string resolved(const std::string& given) const {
+        return text(stringByResolvingSymlinksInPathFixed(path(given)));
+    }
 
     std::string folder_;
 };

@@ -1,7 +1,6 @@
 // The restricted flag: the immutable attribute of the item itself, never of
 // what a link leads to, and false wherever it cannot be read.
 #include "Basalt/Foundation+Halvern/PathRestriction.hpp"
-
 #include "basalt/FileTestTree.hpp"
 #include "basalt/PathImmutability.hpp"
 
@@ -22,7 +21,8 @@ protected:
 
 TEST_F(PathRestrictionTest, OnlyTheImmutableItemItselfIsRestricted) {
     const basalt::testing::ImmutableItem protection(root_ / "protected");
-    if (!protection.isSet()) GTEST_SKIP() << "the immutable attribute cannot be set here (it needs CAP_LINUX_IMMUTABLE)";
+    if (!protection.isSet())
+        GTEST_SKIP() << "the immutable attribute cannot be set here (it needs CAP_LINUX_IMMUTABLE)";
     struct Case {
         const char* name;
         bool restricted;

@@ -1,8 +1,8 @@
 // Texts as preference names: every accessor pair, with the readings of
 // missing keys and of values of another kind.
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+
+#include <gtest/gtest.h>
 
 #include "Basalt/Foundation+Halvern.hpp"
 #include "platform/foundation/Array.hpp"

@@ -1,13 +1,13 @@
 // Translations come from the platform's main bundle, here one the test makes
 // with a German table and a base table.
-#include "Basalt/Foundation+Halvern/ResourceLocalization.hpp"
-
-#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <optional>
 #include <string>
 
+#include <gtest/gtest.h>
+
+#include "Basalt/Foundation+Halvern/ResourceLocalization.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/String.hpp"
 #include "support/TemporaryFolder.hpp"
@@ -32,8 +32,10 @@ protected:
     }
     void TearDown() override {
         ns::Bundle::setMainBundle(nullptr);
-        if (oldLanguage_) ::setenv("LANGUAGE", oldLanguage_->c_str(), 1);
-        else ::unsetenv("LANGUAGE");
+        if (oldLanguage_)
+            ::setenv("LANGUAGE", oldLanguage_->c_str(), 1);
+        else
+            ::unsetenv("LANGUAGE");
     }
 
     testing_support::TemporaryFolder folder_;

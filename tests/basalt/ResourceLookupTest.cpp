@@ -1,17 +1,16 @@
 // Resources by name: files in the library's bundle, looked up in a fresh
 // process whose library starts with a bundle the test makes, and images by
 // registered name or among the main bundle's resources.
-#include "Basalt/Foundation+Halvern/ResourceLookup.hpp"
-
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <iostream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "Basalt/Basalt/Library.hpp"
+#include "Basalt/Foundation+Halvern/ResourceLookup.hpp"
 #include "platform/appkit/Image.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/String.hpp"
@@ -30,7 +29,8 @@ std::string text(const ns::Ref<ns::String>& value) { return value ? ns::utf8(val
 // Tool.app with the resources icon.png, data (no extension) and a folder.
 std::filesystem::path makeBundle(const testing_support::TemporaryFolder& folder) {
     const auto bundle = folder / "Tool.app";
-    testing_support::writeFile(bundle / "Contents/Info.plist", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict/></plist>");
+    testing_support::writeFile(bundle / "Contents/Info.plist",
+                               "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict/></plist>");
     testing_support::writeFile(bundle / "Contents/Resources/icon.png", "png");
     testing_support::writeFile(bundle / "Contents/Resources/data", "data");
     std::filesystem::create_directories(bundle / "Contents/Resources/Help");
@@ -76,8 +76,8 @@ TEST_F(ResourceLookupInFreshProcess, FindsResourcesByNameInTheLibrarysBundle) {
 }
 
 TEST_F(ResourceLookupInFreshProcess, FindsNothingBeforeStartUp) {
-    EXPECT_EXIT(std::exit(!resourcePath(u"icon.png"_s) && !resourceURL(u"icon.png"_s) ? 0 : 1), testing::ExitedWithCode(0),
-                "");
+    EXPECT_EXIT(std::exit(!resourcePath(u"icon.png"_s) && !resourceURL(u"icon.png"_s) ? 0 : 1),
+                testing::ExitedWithCode(0), "");
 }
 
 // A bundle of the test's own as the main bundle, a recording system log, and

@@ -70,12 +70,12 @@ TEST_P(StringEscaping, UnescapingReplacesEverySequence) {
 
 TEST_P(StringEscaping, MalformedSequencesOrBytesThatAreNotUTF8GiveAbsent) {
     const char16_t* cases[] = {
-        u"%E2%82",       // an incomplete UTF-8 sequence
-        u"%C3x%A9",      // a sequence broken by a plain character
-        u"%FF",          // never a UTF-8 byte
-        u"%C0%AF",       // an overlong form
-        u"%ED%A0%80",    // an encoded surrogate
-        u"%",  u"%4", u"a%zz", u"%%41",
+        u"%E2%82",     // an incomplete UTF-8 sequence
+        u"%C3x%A9",    // a sequence broken by a plain character
+        u"%FF",        // never a UTF-8 byte
+        u"%C0%AF",     // an overlong form
+        u"%ED%A0%80",  // an encoded surrogate
+        u"%",         u"%4", u"a%zz", u"%%41",
     };
     for (const char16_t* c : cases) EXPECT_EQ(unescaped(String::withUnits(c)), nullptr) << utf8(String::withUnits(c));
 }
@@ -103,6 +103,8 @@ TEST(StringEscapingVersions, TheNewerCallsBeginAt1265) {
     NSAppKitVersionNumber = 1265;
     EXPECT_EQ(unescaped(text)->view(), u"\uFFFDA");
     NSAppKitVersionNumber = 1264.9;
-    EXPECT_EQ(unescaped(text)->view(), u"\xD800" u"A"sv);
+    EXPECT_EQ(unescaped(text)->view(),
+              u"\xD800"
+              u"A"sv);
     NSAppKitVersionNumber = kCurrentAppKitVersionNumber;
 }

@@ -1,7 +1,7 @@
 // Cutting text into pieces: at a separator, into words and into lines.
-#include <gtest/gtest.h>
-
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "Basalt/Foundation+Halvern.hpp"
 #include "platform/foundation/Array.hpp"

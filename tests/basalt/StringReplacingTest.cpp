@@ -19,7 +19,7 @@ TEST(StringReplace, EveryOccurrenceLeftToRightWithoutOverlap) {
         {u"aaa", u"aa", u"b", u"ba"},
         {u"abab", u"ab", u"", u""},
         {u"Hello", u"hello", u"x", u"Hello"},  // case-sensitive
-        {u"abc", u"", u"x", u"abc"},          // the empty text occurs nowhere
+        {u"abc", u"", u"x", u"abc"},           // the empty text occurs nowhere
         {u"", u"a", u"b", u""},
         {u"cat dog", u"cat", u"dog", u"dog dog"},
         {u"ab", u"b", u"bb", u"abb"},  // the replacement is not searched again

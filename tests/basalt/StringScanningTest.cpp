@@ -2,9 +2,9 @@
 // library's on every position, in texts and needles of every small length:
 // the vector path tests eight positions at once, so its faults would hide at
 // block edges and at the end of the text.
-#include <gtest/gtest.h>
-
 #include <random>
+
+#include <gtest/gtest.h>
 
 #include "Basalt/Foundation+Halvern/StringScanning.hpp"
 

@@ -22,8 +22,12 @@ TEST(StringContains, LiteralAndCaseSensitive) {
         bool expected;
     };
     const Case cases[] = {
-        {u"Hello", u"ell", true},   {u"Hello", u"hello", false}, {u"Hello", u"Hello!", false},
-        {u"Hello", u"", false},     {u"", u"", false},           {u"", u"a", false},
+        {u"Hello", u"ell", true},
+        {u"Hello", u"hello", false},
+        {u"Hello", u"Hello!", false},
+        {u"Hello", u"", false},
+        {u"", u"", false},
+        {u"", u"a", false},
         {u"e\u0301", u"é", false},  // no canonical equivalence: the units differ
         {u"a\U0001F600b", u"\U0001F600", true},
     };
@@ -71,8 +75,9 @@ TEST(StringCount, NonOverlappingOccurrencesLeftToRight) {
         std::uint64_t expected;
     };
     const Case cases[] = {
-        {u"a,b,,c", u",", 3}, {u"abc", u"x", 0},  {u"aaa", u"aa", 1},  {u"aaaa", u"aa", 2}, {u"abc", u"", 0},
-        {u"", u"a", 0},       {u"", u"", 0},      {u",", u",", 1},     {u"\U0001F600\U0001F600", u"\U0001F600", 2},
+        {u"a,b,,c", u",", 3}, {u"abc", u"x", 0}, {u"aaa", u"aa", 1},
+        {u"aaaa", u"aa", 2},  {u"abc", u"", 0},  {u"", u"a", 0},
+        {u"", u"", 0},        {u",", u",", 1},   {u"\U0001F600\U0001F600", u"\U0001F600", 2},
     };
     for (const auto& c : cases) {
         const auto text = String::withUnits(c.text), other = String::withUnits(c.other);

@@ -46,12 +46,9 @@ TEST(StringTrimming, LeadingAndTrailingCharactersOfASet) {
         const char16_t* trailing;
     };
     const Case cases[] = {
-        {u"xxaxx", u"x", u"axx", u"xxa"},
-        {u"xyx", u"xy", u"", u""},
-        {u"abc", u"x", u"abc", u"abc"},
-        {u"", u"x", u"", u""},
-        {u"abc", u"", u"abc", u"abc"},
-        {u"\U0001F600a\U0001F600", u"\U0001F600", u"a\U0001F600", u"\U0001F600a"},
+        {u"xxaxx", u"x", u"axx", u"xxa"}, {u"xyx", u"xy", u"", u""},
+        {u"abc", u"x", u"abc", u"abc"},   {u"", u"x", u"", u""},
+        {u"abc", u"", u"abc", u"abc"},    {u"\U0001F600a\U0001F600", u"\U0001F600", u"a\U0001F600", u"\U0001F600a"},
     };
     for (const auto& c : cases) {
         const auto text = String::withUnits(c.text);

@@ -1,7 +1,6 @@
 // Texts and paths as URLs, downloads named by a text, and URLs grown by a
 // path component.
 #include "Basalt/Foundation+Halvern/URLConversions.hpp"
-
 #include "basalt/FileTestTree.hpp"
 #include "platform/foundation/Data.hpp"
 

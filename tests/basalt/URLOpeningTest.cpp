@@ -1,11 +1,10 @@
 // Opening a URL goes to the shared workspace, whose opener the test replaces
 // with one that records.
-#include "Basalt/Foundation+Halvern/URLOpening.hpp"
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include <vector>
-
+#include "Basalt/Foundation+Halvern/URLOpening.hpp"
 #include "platform/appkit/Workspace.hpp"
 #include "platform/foundation/String.hpp"
 #include "platform/foundation/URL.hpp"

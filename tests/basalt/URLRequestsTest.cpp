@@ -1,9 +1,8 @@
 // Requests made from URLs: the plain one with the platform's defaults, the
 // changeable one, and none for no URL.
-#include "Basalt/Foundation+Halvern/URLRequests.hpp"
-
 #include <gtest/gtest.h>
 
+#include "Basalt/Foundation+Halvern/URLRequests.hpp"
 #include "platform/foundation/String.hpp"
 #include "platform/foundation/URL.hpp"
 #include "platform/foundation/URLRequest.hpp"

@@ -16,9 +16,7 @@ using fixtures::TestPki;
 
 namespace {
 
-Bytes oid(std::initializer_list<std::uint8_t> bytes) {
-    return Bytes(bytes);
-}
+Bytes oid(std::initializer_list<std::uint8_t> bytes) { return Bytes(bytes); }
 
 // identifier "<id>" and anchor apple generic and certificate 1[field.…6.2.6]
 // and certificate leaf[field.…6.1.13] and certificate leaf[subject.OU] = team
@@ -96,7 +94,8 @@ TEST(CmsSignature, TamperingWithTheSignatureOrItsDirectoryIsCaught) {
     const BlobEntry* cms = reading.signedImage->blobs.find(slot::signature);
     const BlobEntry* directory = reading.signedImage->blobs.find(slot::codeDirectory);
     const auto offsetOf = [&](const BlobEntry* entry) {
-        return static_cast<std::int64_t>(signatureArea + (entry->bytes.data() - reading.signedImage->signatureArea.data()));
+        return static_cast<std::int64_t>(signatureArea +
+                                         (entry->bytes.data() - reading.signedImage->signatureArea.data()));
     };
     // The signature value sits near the end of the CMS blob; the identifier inside the directory.
     const std::int64_t signatureByte = offsetOf(cms) + static_cast<std::int64_t>(cms->bytes.size()) - 10;
@@ -122,7 +121,8 @@ TEST(CmsSignature, AlternateCodeDirectoriesMustBeVouchedFor) {
     const auto reading = readSignedImage(*file, readSlices(*file)->slices.front());
     const BlobEntry* alternate = reading.signedImage->blobs.find(slot::firstAlternateCodeDirectory);
     const auto at = reading.signedImage->image.codeSignature->dataOffset +
-                    static_cast<std::uint64_t>(alternate->bytes.data() - reading.signedImage->signatureArea.data()) + 90;
+                    static_cast<std::uint64_t>(alternate->bytes.data() - reading.signedImage->signatureArea.data()) +
+                    90;
     fixtures::changeByte(tool.path, static_cast<std::int64_t>(at));
     EXPECT_EQ(verifyCode(tool.path, tool.options).verdict, Verdict::InvalidSignature);
 }

@@ -1,8 +1,8 @@
 // The codesign command line: its forms, its usage errors, and what each form
 // prints where, in the original tool's shape.
-#include <gtest/gtest.h>
-
 #include <sstream>
+
+#include <gtest/gtest.h>
 
 #include "Fixtures.hpp"
 #include "platform/codesign/CommandLine.hpp"
@@ -38,7 +38,8 @@ TEST(CommandLine, ParsesTheThreeForms) {
     EXPECT_EQ(display.entitlements, ":-");
     EXPECT_TRUE(display.error.empty());
 
-    const auto sign = parseCommandLine({"-fs", "-", "--entitlements=e.plist", "-i", "com.example.x", "-o", "runtime", "X.app"});
+    const auto sign =
+        parseCommandLine({"-fs", "-", "--entitlements=e.plist", "-i", "com.example.x", "-o", "runtime", "X.app"});
     EXPECT_EQ(sign.mode, CommandMode::Sign);
     EXPECT_EQ(sign.identity, "-");
     EXPECT_TRUE(sign.force);
@@ -46,7 +47,8 @@ TEST(CommandLine, ParsesTheThreeForms) {
     EXPECT_EQ(sign.identifier, "com.example.x");
     EXPECT_EQ(sign.entitlements, "e.plist");
 
-    EXPECT_EQ(parseCommandLine({"--verbose=3", "--verify", "--", "-odd-name"}).paths, std::vector<std::string>{"-odd-name"});
+    EXPECT_EQ(parseCommandLine({"--verbose=3", "--verify", "--", "-odd-name"}).paths,
+              std::vector<std::string>{"-odd-name"});
     EXPECT_EQ(parseCommandLine({"--verbose=3", "--verify", "x"}).verbosity, 3);
     // -v alone is the verify form; the ones after it say more.
     const auto shortVerify = parseCommandLine({"-vv", "x"});
@@ -96,9 +98,9 @@ TEST(CommandLine, VerifyReportsInTheOriginalShape) {
     fixtures::writeFile(bundle + "/Contents/Resources/New.txt", "new");
     const ToolRun modified = run({"--verify", "-v", bundle});
     EXPECT_EQ(modified.status, exit_status::failure);
-    EXPECT_EQ(modified.errors, bundle + ": a sealed resource is missing or invalid\n" +
-                                   "file added: " + bundle + "/Contents/Resources/New.txt\n" +
-                                   "file modified: " + bundle + "/Contents/Resources/Readme.txt\n");
+    EXPECT_EQ(modified.errors, bundle + ": a sealed resource is missing or invalid\n" + "file added: " + bundle +
+                                   "/Contents/Resources/New.txt\n" + "file modified: " + bundle +
+                                   "/Contents/Resources/Readme.txt\n");
 
     const std::string unsignedTool = folder / "unsigned";
     fixtures::writeTinyExecutable(unsignedTool);
@@ -135,9 +137,10 @@ TEST(CommandLine, DisplayPrintsTheExecutableThenTheEntitlements) {
     EXPECT_TRUE(none.output.empty());  // signed without entitlements: nothing on standard output
 
     const ToolRun summary = run({"-dv", tool});
-    EXPECT_EQ(summary.errors, "Executable=" + tool + "\nIdentifier=tool\nFormat=Mach-O thin (x86_64)\n"
-                              "CodeDirectory v=20400 size=221 flags=0x2(adhoc) hashes=2+2 location=embedded\n"
-                              "Signature=adhoc\nTeamIdentifier=not set\n");
+    EXPECT_EQ(summary.errors, "Executable=" + tool +
+                                  "\nIdentifier=tool\nFormat=Mach-O thin (x86_64)\n"
+                                  "CodeDirectory v=20400 size=221 flags=0x2(adhoc) hashes=2+2 location=embedded\n"
+                                  "Signature=adhoc\nTeamIdentifier=not set\n");
 }
 
 TEST(CommandLine, SigningReportsRefusalsAndReplacements) {
@@ -150,11 +153,13 @@ TEST(CommandLine, SigningReportsRefusalsAndReplacements) {
     EXPECT_EQ(again.errors, tool + ": is already signed\n");
     const ToolRun forced = run({"--sign", "-", "--force", "-v", tool});
     EXPECT_EQ(forced.status, 0);
-    EXPECT_EQ(forced.errors, tool + ": replacing existing signature\n" + tool + ": signed Mach-O thin (x86_64) [tool]\n");
+    EXPECT_EQ(forced.errors,
+              tool + ": replacing existing signature\n" + tool + ": signed Mach-O thin (x86_64) [tool]\n");
     fixtures::writeFile(folder / "broken.plist", "<plist><dict>");
     fixtures::writeFile(folder / "text", "just text");
     EXPECT_EQ(run({"--sign", "-", "-f", "--entitlements", folder / "broken.plist", tool}).status, exit_status::failure);
-    EXPECT_EQ(run({"--sign", "-", folder / "text"}).errors, (folder / "text").string() + ": code object is not a Mach-O file\n");
+    EXPECT_EQ(run({"--sign", "-", folder / "text"}).errors,
+              (folder / "text").string() + ": code object is not a Mach-O file\n");
 }
 
 TEST(CodesignProgram, SpeaksOnTheRightStreamsWithTheRightStatus) {

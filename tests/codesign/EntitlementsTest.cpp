@@ -11,9 +11,7 @@ using namespace ns::codesign;
 
 namespace {
 
-Plist plistOf(const std::string& xml) {
-    return parsePlist(viewOf(xml));
-}
+Plist plistOf(const std::string& xml) { return parsePlist(viewOf(xml)); }
 
 std::string repeated(const std::string& text, int count) {
     std::string out;
@@ -64,13 +62,13 @@ TEST(DerEntitlements, HasNoPlaceForDataOrDates) {
 TEST(DerEntitlements, RefusesMalformedEncodings) {
     const std::vector<Bytes> malformed = {
         {},
-        {0x70, 0x05, 0x02, 0x01, 0x02, 0xb0, 0x00},              // version 2
-        {0x70, 0x03, 0x02, 0x01, 0x01},                          // no dictionary
-        {0x70, 0x7f, 0x02, 0x01, 0x01, 0xb0, 0x00},              // length past the end
-        {0x70, 0x84, 0xff, 0xff, 0xff, 0xff, 0x02},              // huge length
+        {0x70, 0x05, 0x02, 0x01, 0x02, 0xb0, 0x00},                          // version 2
+        {0x70, 0x03, 0x02, 0x01, 0x01},                                      // no dictionary
+        {0x70, 0x7f, 0x02, 0x01, 0x01, 0xb0, 0x00},                          // length past the end
+        {0x70, 0x84, 0xff, 0xff, 0xff, 0xff, 0x02},                          // huge length
         {0x70, 0x09, 0x02, 0x01, 0x01, 0xb0, 0x04, 0x30, 0x02, 0x0c, 0x00},  // pair without a value
-        {0x70, 0x80, 0x02, 0x01, 0x01, 0xb0, 0x00, 0x00, 0x00},  // indefinite length
-        {0x7f, 0x81, 0x00},                                      // high tag number
+        {0x70, 0x80, 0x02, 0x01, 0x01, 0xb0, 0x00, 0x00, 0x00},              // indefinite length
+        {0x7f, 0x81, 0x00},                                                  // high tag number
     };
     for (const auto& der : malformed) {
         EXPECT_FALSE(entitlementsFromDer(der)) << hexString(der);

@@ -45,18 +45,23 @@ void changeByte(const std::string& path, std::int64_t offset, std::uint8_t delta
 }
 
 std::string entitlementsPlist(bool sandboxed) {
-    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                       "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
-                       "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-                       "<plist version=\"1.0\">\n<dict>\n") +
+    return std::string(
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+               "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+               "<plist version=\"1.0\">\n<dict>\n") +
            (sandboxed ? "\t<key>com.apple.security.app-sandbox</key>\n\t<true/>\n" : "") +
            "\t<key>com.apple.security.network.client</key>\n\t<true/>\n</dict>\n</plist>\n";
 }
 
 std::string infoPlist(const std::string& executable, const std::string& identifier) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
-           "\t<key>CFBundleExecutable</key>\n\t<string>" + executable + "</string>\n"
-           "\t<key>CFBundleIdentifier</key>\n\t<string>" + identifier + "</string>\n"
+           "\t<key>CFBundleExecutable</key>\n\t<string>" +
+           executable +
+           "</string>\n"
+           "\t<key>CFBundleIdentifier</key>\n\t<string>" +
+           identifier +
+           "</string>\n"
            "\t<key>CFBundleShortVersionString</key>\n\t<string>1.2.10</string>\n"
            "</dict>\n</plist>\n";
 }

@@ -60,9 +60,9 @@ TEST(HostileInput, DamagedSignatureFieldsGetAVerdict) {
     const auto reading = readSignedImage(*file, slice);
     ASSERT_EQ(reading.problem, ImageProblem::None);
     const std::uint64_t signatureStart = slice.offset + reading.signedImage->image.codeSignature->dataOffset;
-    const std::uint64_t directoryEnd = static_cast<std::uint64_t>(reading.signedImage->blobs.find(slot::codeDirectory)->bytes.data() +
-                                                                  reading.signedImage->blobs.find(slot::codeDirectory)->bytes.size() -
-                                                                  reading.signedImage->signatureArea.data());
+    const std::uint64_t directoryEnd = static_cast<std::uint64_t>(
+        reading.signedImage->blobs.find(slot::codeDirectory)->bytes.data() +
+        reading.signedImage->blobs.find(slot::codeDirectory)->bytes.size() - reading.signedImage->signatureArea.data());
     // Every byte of the super blob header, its index and the code directory,
     // set to values that make lengths and offsets lie. (The super blob's own
     // length may grow into the room reserved after it: that seals nothing.)

@@ -1,7 +1,7 @@
 // Reading thin and universal Mach-O headers, and refusing hostile ones.
-#include <gtest/gtest.h>
-
 #include <functional>
+
+#include <gtest/gtest.h>
 
 #include "platform/codesign/MachO.hpp"
 #include "platform/codesign/TinyMachO.hpp"
@@ -84,7 +84,8 @@ TEST(MachOReader, RefusesHostileHeaders) {
 
 TEST(MachOReader, RefusesTruncatedImages) {
     const Bytes image = tiny();
-    for (const std::size_t length : {std::size_t{0}, std::size_t{3}, std::size_t{31}, std::size_t{100}, std::size_t{400}}) {
+    for (const std::size_t length :
+         {std::size_t{0}, std::size_t{3}, std::size_t{31}, std::size_t{100}, std::size_t{400}}) {
         const ByteView cut = ByteView(image).first(length);
         EXPECT_FALSE(parseMachOImage(cut, cut.size())) << length;
     }

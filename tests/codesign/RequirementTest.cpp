@@ -67,9 +67,7 @@ RequirementExpression extensionPresent(std::int32_t slot, Bytes oid) {
     return node;
 }
 
-Plist plistOf(const std::string& xml) {
-    return parsePlist(viewOf(xml));
-}
+Plist plistOf(const std::string& xml) { return parsePlist(viewOf(xml)); }
 
 }  // namespace
 
@@ -92,8 +90,8 @@ TEST(Requirement, DecodesADeveloperIdDesignatedRequirement) {
 
 TEST(Requirement, TextShowsGroupingAndEveryMatchForm) {
     const auto either = join(RequirementOp::Or, identifier("a"), identifier("b"));
-    const auto both = join(RequirementOp::And, either, keyMatch(RequirementOp::InfoKeyField, "CFBundleVersion",
-                                                                MatchOp::GreaterEqual, "2"));
+    const auto both = join(RequirementOp::And, either,
+                           keyMatch(RequirementOp::InfoKeyField, "CFBundleVersion", MatchOp::GreaterEqual, "2"));
     EXPECT_EQ(requirementText(both), "(identifier \"a\" or identifier \"b\") and info [CFBundleVersion] >= \"2\"");
     RequirementExpression negated = leafOf(RequirementOp::Not);
     negated.operands = {join(RequirementOp::And, identifier("a"), leafOf(RequirementOp::AppleAnchor))};
@@ -117,7 +115,8 @@ TEST(Requirement, RefusesHostileEncodings) {
     appendBigEndian32(deep, static_cast<std::uint32_t>(RequirementOp::True));
     EXPECT_FALSE(decodeRequirement(makeBlob(blob::requirement, deep)));
 
-    const Bytes good = encodeRequirement(join(RequirementOp::And, identifier("com.example"), leafOf(RequirementOp::True)));
+    const Bytes good =
+        encodeRequirement(join(RequirementOp::And, identifier("com.example"), leafOf(RequirementOp::True)));
     ASSERT_TRUE(decodeRequirement(good));
     for (std::size_t length = blob::headerSize + 4; length < good.size(); ++length) {
         Bytes cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(length));
@@ -197,7 +196,8 @@ TEST(RequirementEvaluator, ClausesAboutTheCodeItself) {
 
 TEST(RequirementEvaluator, ClausesAboutTheCertificateChain) {
     const fixtures::TestPki pki;
-    const std::vector<Certificate> chain = {pki.leaf().certificate, pki.intermediate().certificate, pki.root().certificate};
+    const std::vector<Certificate> chain = {pki.leaf().certificate, pki.intermediate().certificate,
+                                            pki.root().certificate};
     RequirementContext context;
     context.chain = &chain;
     const Bytes intermediateMarker = {0x2a, 0x86, 0x48, 0x86, 0xf7, 0x63, 0x64, 0x06, 0x02, 0x06};

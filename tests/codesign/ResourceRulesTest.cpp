@@ -106,17 +106,21 @@ TEST(ResourceSeal, PrefersTheNewerSeal) {
     EXPECT_TRUE(legacy->resources.at("Resources/a").optional);
 
     EXPECT_FALSE(readResourceSeal(viewOf("<plist><dict><key>files2</key><dict/></dict></plist>")));  // no rules2
-    EXPECT_FALSE(readResourceSeal(viewOf(
-        "<plist><dict><key>files2</key><dict><key>x</key><string>?</string></dict><key>rules2</key><dict/></dict></plist>")));
+    EXPECT_FALSE(
+        readResourceSeal(viewOf("<plist><dict><key>files2</key><dict><key>x</key><string>?</string></dict><key>rules2</"
+                                "key><dict/></dict></plist>")));
     EXPECT_FALSE(readResourceSeal(viewOf("not a property list")));
 }
 
 TEST(ResourceSeal, StringsWithNulBytesAreReadNotTrusted) {
     // libplist keeps raw NUL bytes in XML strings; reading them must not abort.
     const std::string nul(1, '\0');
-    const std::string seal = "<plist><dict><key>files2</key><dict><key>Resources/link</key><dict><key>symlink</key>"
-                             "<string>a" + nul + "b</string></dict></dict>"
-                             "<key>rules2</key><dict><key>^.*</key><true/></dict></dict></plist>";
+    const std::string seal =
+        "<plist><dict><key>files2</key><dict><key>Resources/link</key><dict><key>symlink</key>"
+        "<string>a" +
+        nul +
+        "b</string></dict></dict>"
+        "<key>rules2</key><dict><key>^.*</key><true/></dict></dict></plist>";
     const auto read = readResourceSeal(viewOf(seal));
     ASSERT_TRUE(read);
     // Whatever libplist makes of the text, the link target can never equal a real one.

@@ -1,10 +1,10 @@
 // Ad-hoc signing and verification of fixtures made here: what is signed
 // verifies, and each kind of change after signing is caught with the right
 // verdict.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <functional>
+
+#include <gtest/gtest.h>
 
 #include "Fixtures.hpp"
 #include "platform/codesign/Display.hpp"
@@ -34,19 +34,19 @@ std::string signedBundle(const TemporaryFolder& folder, bool sandboxed = true,
 
 const char* verdictName(Verdict verdict) {
     switch (verdict) {
-    case Verdict::Valid: return "valid";
-    case Verdict::NoSuchFile: return "no such file";
-    case Verdict::BundleFormatUnrecognized: return "bundle format";
-    case Verdict::NotSigned: return "not signed";
-    case Verdict::StrictValidationFailed: return "strict validation";
-    case Verdict::InvalidSignature: return "invalid signature";
-    case Verdict::InvalidInfoPlist: return "invalid Info.plist";
-    case Verdict::ResourcesMissingFromSignature: return "resources missing";
-    case Verdict::ResourcesInvalid: return "resources invalid";
-    case Verdict::CertificateNotTrusted: return "not trusted";
-    case Verdict::CertificateExpired: return "expired";
-    case Verdict::CertificateNotYetValid: return "not yet valid";
-    case Verdict::RequirementNotSatisfied: return "requirement";
+        case Verdict::Valid: return "valid";
+        case Verdict::NoSuchFile: return "no such file";
+        case Verdict::BundleFormatUnrecognized: return "bundle format";
+        case Verdict::NotSigned: return "not signed";
+        case Verdict::StrictValidationFailed: return "strict validation";
+        case Verdict::InvalidSignature: return "invalid signature";
+        case Verdict::InvalidInfoPlist: return "invalid Info.plist";
+        case Verdict::ResourcesMissingFromSignature: return "resources missing";
+        case Verdict::ResourcesInvalid: return "resources invalid";
+        case Verdict::CertificateNotTrusted: return "not trusted";
+        case Verdict::CertificateExpired: return "expired";
+        case Verdict::CertificateNotYetValid: return "not yet valid";
+        case Verdict::RequirementNotSatisfied: return "requirement";
     }
     return "?";
 }
@@ -94,8 +94,8 @@ TEST(AdhocSigning, WritesWhatTheVerifierReads) {
     EXPECT_EQ(directory.hashType, HashType::Sha256);
     EXPECT_EQ(directory.pageSizeLog2, 12);
     EXPECT_EQ(directory.specialSlotCount, 7u);
-    for (const std::uint32_t present : {slot::infoPlist, slot::requirements, slot::resourceDirectory,
-                                        slot::entitlements, slot::derEntitlements}) {
+    for (const std::uint32_t present :
+         {slot::infoPlist, slot::requirements, slot::resourceDirectory, slot::entitlements, slot::derEntitlements}) {
         EXPECT_FALSE(isEmptySlot(directory.specialSlot(present))) << present;
     }
     EXPECT_TRUE(isEmptySlot(directory.specialSlot(slot::topDirectory)));
@@ -117,29 +117,45 @@ TEST(AdhocSigning, EveryChangeAfterSigningIsCaught) {
     };
     const std::string resources = "/Contents/Resources/";
     const Case cases[] = {
-        {"a code page byte", [](const std::string& b) { fixtures::changeByte(b + "/Contents/MacOS/Sample", 0x801); },
-         Verdict::InvalidSignature, {}},
-        {"a load command byte", [](const std::string& b) { fixtures::changeByte(b + "/Contents/MacOS/Sample", 0x40); },
-         Verdict::InvalidSignature, {}},
-        {"the Info.plist", [](const std::string& b) { fixtures::changeByte(b + "/Contents/Info.plist", -3); },
-         Verdict::InvalidInfoPlist, {}},
-        {"a sealed resource", [&](const std::string& b) { fixtures::changeByte(b + resources + "Readme.txt", 0); },
-         Verdict::ResourcesInvalid, {"modified Resources/Readme.txt"}},
-        {"an added file", [&](const std::string& b) { fixtures::writeFile(b + resources + "Extra.txt", "x"); },
-         Verdict::ResourcesInvalid, {"added Resources/Extra.txt"}},
-        {"a removed file", [&](const std::string& b) { std::filesystem::remove(b + resources + "Readme.txt"); },
-         Verdict::ResourcesInvalid, {"missing Resources/Readme.txt"}},
+        {"a code page byte",
+         [](const std::string& b) { fixtures::changeByte(b + "/Contents/MacOS/Sample", 0x801); },
+         Verdict::InvalidSignature,
+         {}},
+        {"a load command byte",
+         [](const std::string& b) { fixtures::changeByte(b + "/Contents/MacOS/Sample", 0x40); },
+         Verdict::InvalidSignature,
+         {}},
+        {"the Info.plist",
+         [](const std::string& b) { fixtures::changeByte(b + "/Contents/Info.plist", -3); },
+         Verdict::InvalidInfoPlist,
+         {}},
+        {"a sealed resource",
+         [&](const std::string& b) { fixtures::changeByte(b + resources + "Readme.txt", 0); },
+         Verdict::ResourcesInvalid,
+         {"modified Resources/Readme.txt"}},
+        {"an added file",
+         [&](const std::string& b) { fixtures::writeFile(b + resources + "Extra.txt", "x"); },
+         Verdict::ResourcesInvalid,
+         {"added Resources/Extra.txt"}},
+        {"a removed file",
+         [&](const std::string& b) { std::filesystem::remove(b + resources + "Readme.txt"); },
+         Verdict::ResourcesInvalid,
+         {"missing Resources/Readme.txt"}},
         {"a retargeted link",
          [&](const std::string& b) {
              std::filesystem::remove(b + resources + "Latest.txt");
              std::filesystem::create_symlink("en.lproj", b + resources + "Latest.txt");
          },
-         Verdict::ResourcesInvalid, {"modified Resources/Latest.txt"}},
-        {"the resource seal", [](const std::string& b) { fixtures::changeByte(b + "/Contents/_CodeSignature/CodeResources", 200); },
-         Verdict::ResourcesInvalid, {"modified _CodeSignature/CodeResources"}},
+         Verdict::ResourcesInvalid,
+         {"modified Resources/Latest.txt"}},
+        {"the resource seal",
+         [](const std::string& b) { fixtures::changeByte(b + "/Contents/_CodeSignature/CodeResources", 200); },
+         Verdict::ResourcesInvalid,
+         {"modified _CodeSignature/CodeResources"}},
         {"a removed resource seal",
          [](const std::string& b) { std::filesystem::remove(b + "/Contents/_CodeSignature/CodeResources"); },
-         Verdict::ResourcesMissingFromSignature, {}},
+         Verdict::ResourcesMissingFromSignature,
+         {}},
         {"a replaced entitlements blob",
          [](const std::string& b) {
              // Same length, other content: the sandbox entitlement switched off.
@@ -149,19 +165,24 @@ TEST(AdhocSigning, EveryChangeAfterSigningIsCaught) {
              bytes.replace(at, 7, "<fals/>");
              fixtures::writeFile(executable, bytes);
          },
-         Verdict::InvalidSignature, {}},
+         Verdict::InvalidSignature,
+         {}},
         {"an optional localized file removed",
          [&](const std::string& b) { std::filesystem::remove(b + resources + "en.lproj/Localizable.strings"); },
-         Verdict::Valid, {}},
-        {"an omitted file added", [&](const std::string& b) { fixtures::writeFile(b + resources + ".DS_Store", "x"); },
-         Verdict::Valid, {}},
+         Verdict::Valid,
+         {}},
+        {"an omitted file added",
+         [&](const std::string& b) { fixtures::writeFile(b + resources + ".DS_Store", "x"); },
+         Verdict::Valid,
+         {}},
     };
     for (const auto& each : cases) {
         TemporaryFolder folder;
         const std::string bundle = signedBundle(folder);
         each.change(bundle);
         const VerificationResult result = verifyCode(bundle);
-        EXPECT_EQ(verdictName(result.verdict), std::string(verdictName(each.verdict))) << each.name << ": " << result.reason;
+        EXPECT_EQ(verdictName(result.verdict), std::string(verdictName(each.verdict)))
+            << each.name << ": " << result.reason;
         std::vector<std::string> issues;
         for (const auto& issue : result.resourceIssues) {
             const char* kind = issue.kind == ResourceIssue::Kind::Added     ? "added "
@@ -356,8 +377,8 @@ TEST(AdhocSigning, SignaturesOfTheSystemLinkerVerify) {
     }
     TemporaryFolder folder;
     fixtures::writeFile(folder / "main.c", "int main(void) { return 0; }\n");
-    const auto compiled = fixtures::runProgram("clang", {"-target", "arm64-apple-macos11", "-c", folder / "main.c",
-                                                         "-o", folder / "main.o"});
+    const auto compiled = fixtures::runProgram(
+        "clang", {"-target", "arm64-apple-macos11", "-c", folder / "main.c", "-o", folder / "main.o"});
     if (compiled.status != 0) {
         GTEST_SKIP() << "clang cannot compile for arm64-apple-macos11: " << compiled.errors;
     }

@@ -46,9 +46,7 @@ Bytes olderDirectory(std::uint32_t version, std::size_t headerSize) {
     return out;
 }
 
-void putBig32(Bytes& bytes, std::size_t offset, std::uint32_t value) {
-    writeBigEndian32(bytes, offset, value);
-}
+void putBig32(Bytes& bytes, std::size_t offset, std::uint32_t value) { writeBigEndian32(bytes, offset, value); }
 
 }  // namespace
 
@@ -107,14 +105,10 @@ TEST(CodeDirectory, RefusesHostileDirectories) {
         std::uint32_t value;
     };
     const Case cases[] = {
-        {"length beyond the blob", 4, 0x7fffffff},
-        {"version of another major number", 8, 0x30000},
-        {"version before the first", 8, 0x10000},
-        {"hashes beyond the blob", 16, 0x7ffffff0},
-        {"special slots before the header", 24, 60},
-        {"special slot count beyond reason", 24, 1000},
-        {"page hashes beyond the blob", 28, 0x00ffffff},
-        {"identifier beyond the blob", 20, 0x7fffffff},
+        {"length beyond the blob", 4, 0x7fffffff},       {"version of another major number", 8, 0x30000},
+        {"version before the first", 8, 0x10000},        {"hashes beyond the blob", 16, 0x7ffffff0},
+        {"special slots before the header", 24, 60},     {"special slot count beyond reason", 24, 1000},
+        {"page hashes beyond the blob", 28, 0x00ffffff}, {"identifier beyond the blob", 20, 0x7fffffff},
     };
     for (const auto& each : cases) {
         Bytes bytes = good;
@@ -137,9 +131,8 @@ TEST(SuperBlob, WhatIsBuiltReadsBackInOrder) {
     const Bytes directory = buildCodeDirectory(sampleContents());
     const Bytes alternate = buildCodeDirectory(sampleContents(HashType::Sha1));
     const Bytes wrapper = makeBlob(blob::wrapper, {});
-    const Bytes built = buildSuperBlob({{slot::codeDirectory, directory},
-                                        {slot::firstAlternateCodeDirectory, alternate},
-                                        {slot::signature, wrapper}});
+    const Bytes built = buildSuperBlob(
+        {{slot::codeDirectory, directory}, {slot::firstAlternateCodeDirectory, alternate}, {slot::signature, wrapper}});
     const auto parsed = parseSuperBlob(built);
     ASSERT_TRUE(parsed);
     ASSERT_EQ(parsed->entries.size(), 3u);

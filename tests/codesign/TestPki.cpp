@@ -1,13 +1,13 @@
 // Making test certificates, identities and timestamp tokens with OpenSSL.
 #include "TestPki.hpp"
 
+#include <stdexcept>
+
 #include <openssl/ec.h>
 #include <openssl/evp.h>
 #include <openssl/ts.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
-
-#include <stdexcept>
 
 namespace fixtures {
 
@@ -62,13 +62,15 @@ IssuedCertificate issue(const Subject& subject, const IssuedCertificate* issuer,
     ASN1_INTEGER_set(X509_get_serialNumber(certificate), serial);
     X509_NAME* name = X509_NAME_new();
     X509_NAME_add_entry_by_txt(name, "C", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>("US"), -1, -1, 0);
-    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>("Example Test Inc."), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>("Example Test Inc."),
+                               -1, -1, 0);
     if (!subject.organizationalUnit.empty()) {
         X509_NAME_add_entry_by_txt(name, "OU", MBSTRING_UTF8,
-                                   reinterpret_cast<const unsigned char*>(subject.organizationalUnit.c_str()), -1, -1, 0);
+                                   reinterpret_cast<const unsigned char*>(subject.organizationalUnit.c_str()), -1, -1,
+                                   0);
     }
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(subject.commonName.c_str()),
-                               -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8,
+                               reinterpret_cast<const unsigned char*>(subject.commonName.c_str()), -1, -1, 0);
     X509_set_subject_name(certificate, name);
     X509_set_issuer_name(certificate, issuer ? X509_get_subject_name(issuer->certificate.get()) : name);
     X509_NAME_free(name);
@@ -76,7 +78,8 @@ IssuedCertificate issue(const Subject& subject, const IssuedCertificate* issuer,
     ASN1_TIME_set(X509_getm_notAfter(certificate), validity.notAfter);
     X509_set_pubkey(certificate, key.get());
     X509* issuerCertificate = issuer ? issuer->certificate.get() : certificate;
-    addExtension(certificate, issuerCertificate, NID_basic_constraints, authority ? "critical,CA:TRUE" : "critical,CA:FALSE");
+    addExtension(certificate, issuerCertificate, NID_basic_constraints,
+                 authority ? "critical,CA:TRUE" : "critical,CA:FALSE");
     addExtension(certificate, issuerCertificate, NID_key_usage,
                  authority ? "critical,keyCertSign,cRLSign" : "critical,digitalSignature");
     addExtension(certificate, issuerCertificate, NID_subject_key_identifier, "hash");
@@ -185,12 +188,12 @@ Validity TestPki::defaultValidity() {
 
 TestPki::TestPki(Validity leafValidity)
     : root_(issue({"Test Root CA", ""}, nullptr, {at(2000, 1, 1), at(2099, 1, 1)}, 1, true, nullptr)),
-      intermediate_(issue({"Test Developer ID Certification Authority", ""}, &root_, {at(2001, 1, 1), at(2098, 1, 1)}, 2,
-                          true, developerIdIntermediateMarker)),
+      intermediate_(issue({"Test Developer ID Certification Authority", ""}, &root_, {at(2001, 1, 1), at(2098, 1, 1)},
+                          2, true, developerIdIntermediateMarker)),
       leaf_(issue({"Developer ID Application: Test (" + team_ + ")", team_}, &intermediate_, leafValidity, 3, false,
                   developerIdLeafMarker)),
-      timestampAuthority_(issue({"Test Timestamp Authority", ""}, &root_, {at(2001, 1, 1), at(2098, 1, 1)}, 4, false,
-                                nullptr, true)) {}
+      timestampAuthority_(
+          issue({"Test Timestamp Authority", ""}, &root_, {at(2001, 1, 1), at(2098, 1, 1)}, 4, false, nullptr, true)) {}
 
 ns::codesign::TrustPolicy TestPki::policy() const {
     return ns::codesign::TrustPolicy{{root_.certificate.sha256Fingerprint()}};

@@ -48,11 +48,12 @@ private:
     int descriptor_;
 };
 
-std::optional<std::string> packInto(const std::filesystem::path& folder, const std::string& package, std::string& whyNot) {
-    const ProgramRun pack = runProgram("timeout", {fetchTimeoutSeconds, "npm", "pack", "--loglevel=error",
-                                                   "--fetch-retries=1", "--fetch-retry-mintimeout=1000",
-                                                   "--fetch-retry-maxtimeout=2000", "--fetch-timeout=30000", "--pack-destination",
-                                                   folder.string(), package});
+std::optional<std::string> packInto(const std::filesystem::path& folder, const std::string& package,
+                                    std::string& whyNot) {
+    const ProgramRun pack =
+        runProgram("timeout", {fetchTimeoutSeconds, "npm", "pack", "--loglevel=error", "--fetch-retries=1",
+                               "--fetch-retry-mintimeout=1000", "--fetch-retry-maxtimeout=2000",
+                               "--fetch-timeout=30000", "--pack-destination", folder.string(), package});
     if (pack.status != 0) {
         whyNot = "npm pack " + package + " failed (registry unreachable or npm missing): " + pack.errors.substr(0, 200);
         return std::nullopt;

@@ -9,8 +9,8 @@
 namespace fixtures {
 
 struct NpmBinary {
-    std::string package;      // with version, e.g. "@sentry/cli-darwin@3.8.2"
-    std::string pathInside;   // e.g. "package/bin/sentry-cli"
+    std::string package;     // with version, e.g. "@sentry/cli-darwin@3.8.2"
+    std::string pathInside;  // e.g. "package/bin/sentry-cli"
 };
 
 // The binary's path in the cache; nothing (with the reason in whyNot) when

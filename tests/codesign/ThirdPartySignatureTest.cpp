@@ -27,11 +27,11 @@ const char* sentryEntitlements =
     "<dict/>\n"
     "</plist>";
 
-#define FETCH_OR_SKIP(variable, binary)                                   \
-    std::string whyNot_##variable;                                        \
+#define FETCH_OR_SKIP(variable, binary)                                        \
+    std::string whyNot_##variable;                                             \
     const auto variable = fixtures::fetchNpmBinary(binary, whyNot_##variable); \
-    if (!variable) {                                                      \
-        GTEST_SKIP() << "skipped: " << whyNot_##variable;                 \
+    if (!variable) {                                                           \
+        GTEST_SKIP() << "skipped: " << whyNot_##variable;                      \
     }
 
 }  // namespace
@@ -67,8 +67,9 @@ TEST(ThirdPartySignature, DeveloperIdSignatureIsTimestampedAndStaysValid) {
         const auto wrapper = image.blob(slot::signature);
         ASSERT_TRUE(wrapper);
         TrustFailure failure;
-        const auto signature = verifyCmsSignature(wrapper->subspan(blob::headerSize), image.blobs.find(slot::codeDirectory)->bytes,
-                                                  TrustPolicy::apple(), std::time(nullptr), failure);
+        const auto signature =
+            verifyCmsSignature(wrapper->subspan(blob::headerSize), image.blobs.find(slot::codeDirectory)->bytes,
+                               TrustPolicy::apple(), std::time(nullptr), failure);
         ASSERT_TRUE(signature) << failure.reason;
         ASSERT_TRUE(signature->timestamp) << image.architecture();
         EXPECT_EQ(signature->judgedAt, *signature->timestamp);

@@ -1,16 +1,16 @@
 // Many badge requests at once, for one bundle and for many, and records that
 // outlive the process.
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "Basalt/Foundation+Halvern.hpp"
 #include "extension/BadgeFixture.hpp"
 #include "extension/VerdictKey.hpp"
-#include "support/ChildTest.hpp"
 #include "platform/foundation/String.hpp"
 #include "platform/foundation/UserDefaults.hpp"
+#include "support/ChildTest.hpp"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The badge decision: which badge a bundle gets from the tool's output, which
 // verdict record it leaves, and when the tool runs at all.
-#include <gtest/gtest.h>
-
 #include <sys/stat.h>
+
+#include <gtest/gtest.h>
 
 #include "Basalt/Foundation+Halvern.hpp"
 #include "extension/BadgeFixture.hpp"
@@ -42,8 +42,11 @@ TEST_P(BadgeDecisionCases, BadgeAndRecordFollowTheToolsOutput) {
 }
 
 const DecisionCase kDecisionCases[] = {
-    {"Sandboxed", {"", kVerified, entitlementsPlist("<true/>"), "Executable=/x/App.app/Contents/MacOS/App\n"},
-     "green", 3, 2},
+    {"Sandboxed",
+     {"", kVerified, entitlementsPlist("<true/>"), "Executable=/x/App.app/Contents/MacOS/App\n"},
+     "green",
+     3,
+     2},
     {"SandboxFalse", {"", kVerified, entitlementsPlist("<false/>"), ""}, "yellow", 2, 2},
     {"SandboxAbsent", {"", kVerified, entitlementsPlist(""), ""}, "yellow", 2, 2},
     {"SandboxOne", {"", kVerified, entitlementsPlist("<integer>1</integer>"), ""}, "green", 3, 2},
@@ -51,23 +54,34 @@ const DecisionCase kDecisionCases[] = {
     {"SandboxText", {"", kVerified, entitlementsPlist("<string>yes</string>"), ""}, "yellow", 2, 2},
     {"NoEntitlements", {"", kVerified, "", "Executable=/x/App.app/Contents/MacOS/App\n"}, "yellow", 2, 2},
     {"VerifiedOnStdout", {kVerified, "", entitlementsPlist("<true/>"), ""}, "green", 3, 2},
-    {"PhraseAmidOtherText", {"", "noise\n" + kVerified + "more noise\n", entitlementsPlist("<true/>"), ""}, "green",
-     3, 2},
+    {"PhraseAmidOtherText",
+     {"", "noise\n" + kVerified + "more noise\n", entitlementsPlist("<true/>"), ""},
+     "green",
+     3,
+     2},
     {"PreambleOnStdout", {"", kVerified, "Executable=/x/App\n" + entitlementsPlist("<true/>"), ""}, "green", 3, 2},
-    {"OnlyFirstOfTwoPlistsCounts", {"", kVerified, entitlementsPlist("<false/>") + entitlementsPlist("<true/>"), ""},
-     "yellow", 2, 2},
+    {"OnlyFirstOfTwoPlistsCounts",
+     {"", kVerified, entitlementsPlist("<false/>") + entitlementsPlist("<true/>"), ""},
+     "yellow",
+     2,
+     2},
     {"SecondPlistIgnored", {"", kVerified, entitlementsPlist("<true/>") + "<?xml garbage", ""}, "green", 3, 2},
     {"NotAPlist", {"", kVerified, "<?xml version=\"1.0\"?><plist><dict><key>a</key>", ""}, "yellow", 2, 2},
     {"TopLevelNotADictionary",
-     {"", kVerified, "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><true/></array></plist>", ""}, "yellow", 2,
+     {"", kVerified, "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><true/></array></plist>", ""},
+     "yellow",
+     2,
      2},
     {"EntitlementsNotUTF8", {"", kVerified, entitlementsPlist("<true/>") + "\xff", ""}, "yellow", 2, 2},
     {"NotSigned", {"", kNotSigned, entitlementsPlist("<true/>"), ""}, "red", 1, 1},
     {"VerifyOutputEmpty", {"", "", entitlementsPlist("<true/>"), ""}, "red", 1, 1},
     {"VerifyOutputNotUTF8", {"", kVerified + "\xc3", entitlementsPlist("<true/>"), ""}, "red", 1, 1},
-    {"OutputBeyondAPipeBuffer", {std::string(70000, 'a') + "\n", kVerified + std::string(70000, 'b'),
-                                 std::string(70000, ' ') + entitlementsPlist("<true/>"), std::string(70000, 'c')},
-     "green", 3, 2},
+    {"OutputBeyondAPipeBuffer",
+     {std::string(70000, 'a') + "\n", kVerified + std::string(70000, 'b'),
+      std::string(70000, ' ') + entitlementsPlist("<true/>"), std::string(70000, 'c')},
+     "green",
+     3,
+     2},
 };
 
 INSTANTIATE_TEST_SUITE_P(Outputs, BadgeDecisionCases, ::testing::ValuesIn(kDecisionCases),

@@ -62,7 +62,8 @@ std::filesystem::path BadgeFixture::makeBundle(const std::string& name, const st
     const auto bundle = apps_ / name;
     writeFile(bundle / "Contents/Info.plist",
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>CFBundleExecutable</key>"
-              "<string>" + executable + "</string></dict></plist>\n");
+              "<string>" +
+                  executable + "</string></dict></plist>\n");
     writeFile(bundle / "Contents/MacOS" / executable, std::string(executableSize, 'x'));
     return bundle;
 }

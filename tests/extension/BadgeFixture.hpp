@@ -3,10 +3,10 @@
 // each test chooses and whose runs it counts.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "extension/FinderSync.hpp"
 #include "support/TemporaryFolder.hpp"

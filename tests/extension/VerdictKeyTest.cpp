@@ -1,8 +1,8 @@
 // The verdict key: path, Info.plist digest and executable size, and the
 // bundles for which no key can be formed.
-#include <gtest/gtest.h>
-
 #include <sys/stat.h>
+
+#include <gtest/gtest.h>
 
 #include "extension/BadgeFixture.hpp"
 #include "extension/VerdictKey.hpp"

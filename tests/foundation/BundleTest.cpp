@@ -1,8 +1,6 @@
 // Bundles: the paths of both layouts, what makes a CFBundleExecutable
 // unusable, unusable Info.plist files, and the main bundle of a program that
 // runs from inside X.app/Contents/MacOS.
-#include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/Data.hpp"
 #include "platform/foundation/Dictionary.hpp"
@@ -20,7 +20,6 @@
 #include "platform/foundation/String.hpp"
 #include "platform/foundation/URL.hpp"
 #include "support/ChildTest.hpp"
-
 
 using namespace ns;
 
@@ -44,12 +43,15 @@ protected:
         std::ofstream(path(relative), std::ios::binary) << bytes;
     }
 
-    void writeInfo(const std::string& bundle, const Ref<Dictionary>& info, std::string_view contents = "Contents/") const {
+    void writeInfo(const std::string& bundle, const Ref<Dictionary>& info,
+                   std::string_view contents = "Contents/") const {
         writeFile(bundle + "/" + std::string(contents) + "Info.plist",
                   PropertyListSerialization::dataWithPropertyList(info, PropertyListFormat::XML, nullptr)->view());
     }
 
-    Ref<Bundle> bundle(const std::string& relative) const { return Bundle::bundleWithPath(String::withUTF8(path(relative))); }
+    Ref<Bundle> bundle(const std::string& relative) const {
+        return Bundle::bundleWithPath(String::withUTF8(path(relative)));
+    }
 
     std::string folder_;
 };
@@ -78,7 +80,8 @@ TEST_F(Bundles, PathsOfTheApplicationLayout) {
     EXPECT_EQ(utf8(app->builtInPlugInsPath()), root + "/Contents/PlugIns");
     EXPECT_EQ(utf8(app->pathForResource(u"icon"_s, u"png"_s)), root + "/Contents/Resources/icon.png");
     EXPECT_FALSE(app->pathForResource(u"icon"_s, u"gif"_s));
-    EXPECT_TRUE(isEqual(app->URLForResource(u"icon"_s, u"png"_s), URL::fileURLWithPath(app->pathForResource(u"icon"_s, u"png"_s))));
+    EXPECT_TRUE(isEqual(app->URLForResource(u"icon"_s, u"png"_s),
+                        URL::fileURLWithPath(app->pathForResource(u"icon"_s, u"png"_s))));
     EXPECT_TRUE(app->bundleURL()->hasDirectoryPath());
     EXPECT_EQ(utf8(app->bundleURL()->path()), root);
 }
@@ -93,9 +96,8 @@ TEST_F(Bundles, PathsOfAFlatBundle) {
 }
 
 TEST_F(Bundles, ExecutableNamesThatCannotNameAFileGiveNoPath) {
-    const Ref<Object> unusable[] = {nullptr,  u""_s,     u"."_s,      u".."_s,
-                                    u"/"_s,   u"a/b"_s,  u"../../x"_s, u"/bin/sh"_s,
-                                    Number::numberWithInteger(5)};
+    const Ref<Object> unusable[] = {
+        nullptr, u""_s, u"."_s, u".."_s, u"/"_s, u"a/b"_s, u"../../x"_s, u"/bin/sh"_s, Number::numberWithInteger(5)};
     int index = 0;
     for (const auto& name : unusable) {
         const auto folder = "Bad" + std::to_string(index++) + ".app";
@@ -155,7 +157,9 @@ TEST_F(Bundles, MainBundleIsTheApplicationAroundTheExecutable) {
     std::filesystem::copy_file(std::filesystem::canonical("/proc/self/exe"), executable);
     std::filesystem::permissions(executable, std::filesystem::perms::owner_all);
     const auto report = path("report");
-    ASSERT_EQ(testing_support::runTestInChild("BundleChild.ReportsItsMainBundle", {std::string(kReportVariable) + "=" + report}, executable), 0);
+    ASSERT_EQ(testing_support::runTestInChild("BundleChild.ReportsItsMainBundle",
+                                              {std::string(kReportVariable) + "=" + report}, executable),
+              0);
     std::ifstream in(report);
     std::string bundlePath, identifier;
     std::getline(in, bundlePath);

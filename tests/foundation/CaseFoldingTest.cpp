@@ -9,9 +9,9 @@ using ns::unicode::foldCase;
 TEST(CaseFolding, FoldsEveryScriptFully) {
     EXPECT_EQ(foldCase(u"Hello WORLD"), u"hello world");
     EXPECT_EQ(foldCase(u"ΣΊΣΥΦΟΣ"), foldCase(u"σίσυφος"));
-    EXPECT_EQ(foldCase(u"Straße"), u"strasse");  // full folding grows the text
+    EXPECT_EQ(foldCase(u"Straße"), u"strasse");         // full folding grows the text
     EXPECT_EQ(foldCase(u"\U00010400"), u"\U00010428");  // Deseret, outside the BMP
-    EXPECT_EQ(foldCase(u"a\xD800z"), u"a\xD800z");        // an unpaired surrogate stays
+    EXPECT_EQ(foldCase(u"a\xD800z"), u"a\xD800z");      // an unpaired surrogate stays
     EXPECT_EQ(foldCase(u""), u"");
 }
 

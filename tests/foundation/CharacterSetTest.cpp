@@ -19,13 +19,13 @@ struct Membership {
 
 TEST(CharacterSet, StandardSetsFollowTheirUnicodeDefinitions) {
     const Membership cases[] = {
-        {U' ', true, true, false},       {U'\t', true, true, false},      {U'\n', false, true, true},
-        {U'\v', false, true, true},      {U'\f', false, true, true},      {U'\r', false, true, true},
-        {0x85, false, true, true},       {0xA0, true, true, false},       {0x1680, true, true, false},
-        {0x2003, true, true, false},     {0x202F, true, true, false},     {0x3000, true, true, false},
-        {0x2028, false, true, true},     {0x2029, false, true, true},     {0x200B, false, false, false},
-        {0xFEFF, false, false, false},   {0x1C, false, false, false},     {0x08, false, false, false},
-        {U'a', false, false, false},     {0x1F600, false, false, false},  {0x110000, false, false, false},
+        {U' ', true, true, false},     {U'\t', true, true, false},     {U'\n', false, true, true},
+        {U'\v', false, true, true},    {U'\f', false, true, true},     {U'\r', false, true, true},
+        {0x85, false, true, true},     {0xA0, true, true, false},      {0x1680, true, true, false},
+        {0x2003, true, true, false},   {0x202F, true, true, false},    {0x3000, true, true, false},
+        {0x2028, false, true, true},   {0x2029, false, true, true},    {0x200B, false, false, false},
+        {0xFEFF, false, false, false}, {0x1C, false, false, false},    {0x08, false, false, false},
+        {U'a', false, false, false},   {0x1F600, false, false, false}, {0x110000, false, false, false},
     };
     const auto whitespace = CharacterSet::whitespaceCharacterSet();
     const auto whitespaceAndNewline = CharacterSet::whitespaceAndNewlineCharacterSet();

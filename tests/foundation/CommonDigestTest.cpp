@@ -1,10 +1,11 @@
 // The digest functions against published test vectors, and inputs too long
 // for a 32-bit length.
-#include <gtest/gtest.h>
 #include <sys/mman.h>
 
 #include <cstdio>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "platform/foundation/CommonDigest.hpp"
 

@@ -1,7 +1,5 @@
 // Whole-file reads and writes of byte data: what a read finds behind a path
 // (files, links, FIFOs, devices, sockets, folders), and atomic replacement.
-#include <gtest/gtest.h>
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -15,6 +13,8 @@
 #include <future>
 #include <set>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "platform/foundation/Data.hpp"
 #include "platform/foundation/String.hpp"
@@ -74,7 +74,8 @@ TEST_F(DataFiles, ReadsRegularFilesThroughLinks) {
         const char* name;
         std::string expected;
     };
-    const Case cases[] = {{"small", "hello"}, {"empty", ""}, {"large", large}, {"link", "hello"}, {"link-to-link", "hello"}};
+    const Case cases[] = {
+        {"small", "hello"}, {"empty", ""}, {"large", large}, {"link", "hello"}, {"link-to-link", "hello"}};
     for (const auto reading : {FileReading::Any, FileReading::RegularFileOnly}) {
         for (const auto& c : cases) {
             const auto data = Data::dataWithContentsOfFile(text(c.name), reading);

@@ -16,13 +16,16 @@ TEST(Error, DescriptionsAndLocalizedTexts) {
         const char* description;
     };
     const Case cases[] = {
-        {Error::errorWithDescription(NSCocoaErrorDomain, NSPropertyListReadCorruptError, u"Unexpected text at line 1"_s),
+        {Error::errorWithDescription(NSCocoaErrorDomain, NSPropertyListReadCorruptError,
+                                     u"Unexpected text at line 1"_s),
          "The data couldn\u2019t be read because it isn\u2019t in the correct format.",
-         "Error Domain=NSCocoaErrorDomain Code=3840 \"The data couldn\u2019t be read because it isn\u2019t in the correct "
+         "Error Domain=NSCocoaErrorDomain Code=3840 \"The data couldn\u2019t be read because it isn\u2019t in the "
+         "correct "
          "format.\" UserInfo={NSDebugDescription=Unexpected text at line 1}"},
         {Error::errorWithDomain(NSPOSIXErrorDomain, 2, nullptr),
          "The operation couldn\u2019t be completed. (NSPOSIXErrorDomain error 2.)",
-         "Error Domain=NSPOSIXErrorDomain Code=2 \"The operation couldn\u2019t be completed. (NSPOSIXErrorDomain error 2.)\""},
+         "Error Domain=NSPOSIXErrorDomain Code=2 \"The operation couldn\u2019t be completed. (NSPOSIXErrorDomain error "
+         "2.)\""},
         {Error::errorWithDomain(u"com.example", -7,
                                 Dictionary::withEntries({{u"NSLocalizedDescription"_s, u"It broke."_s},
                                                          {u"Attempt"_s, Number::numberWithInteger(3)}})),

@@ -1,9 +1,6 @@
 // File handles and pipes: reading to the end in pieces, positions and
 // truncation, closed handles, and descriptors that no child inherits.
-#include "platform/foundation/FileHandle.hpp"
-
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,8 +9,11 @@
 #include <string>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 #include "platform/foundation/Data.hpp"
 #include "platform/foundation/Exception.hpp"
+#include "platform/foundation/FileHandle.hpp"
 #include "platform/foundation/Pipe.hpp"
 #include "platform/foundation/String.hpp"
 #include "platform/foundation/URL.hpp"

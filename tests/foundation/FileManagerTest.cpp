@@ -1,10 +1,7 @@
 // The file manager on a small tree built by each test: listings, attributes
 // and sizes of entries themselves (links not followed), folder creation,
 // links, removal and moves, and the errors they report.
-#include "platform/foundation/FileManager.hpp"
-
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -14,10 +11,13 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "platform/foundation/Array.hpp"
 #include "platform/foundation/Date.hpp"
 #include "platform/foundation/Dictionary.hpp"
 #include "platform/foundation/Error.hpp"
+#include "platform/foundation/FileManager.hpp"
 #include "platform/foundation/Number.hpp"
 #include "platform/foundation/String.hpp"
 #include "platform/foundation/URL.hpp"
@@ -70,7 +70,8 @@ std::vector<std::string> sortedTexts(const Ref<Array>& array) {
 std::pair<long, long> codes(const Ref<Error>& error) {
     if (!error) return {0, 0};
     EXPECT_EQ(utf8(error->domain()), "NSCocoaErrorDomain");
-    const auto underlying = error->userInfo() ? error->userInfo()->objectForKeyAs<Error>(u"NSUnderlyingError") : nullptr;
+    const auto underlying =
+        error->userInfo() ? error->userInfo()->objectForKeyAs<Error>(u"NSUnderlyingError") : nullptr;
     if (underlying) {
         EXPECT_EQ(utf8(underlying->domain()), "NSPOSIXErrorDomain");
     }
@@ -167,7 +168,7 @@ TEST_F(FileManagerTest, ExistenceFollowsLinks) {
         bool isDirectory;
     };
     const Case cases[] = {
-        {"ten.txt", true, false}, {"sub", true, true},       {"link", true, false},
+        {"ten.txt", true, false},    {"sub", true, true},        {"link", true, false},
         {"folder link", true, true}, {"dangling", false, false}, {"missing", false, false},
     };
     for (const auto& c : cases) {
@@ -218,8 +219,8 @@ TEST_F(FileManagerTest, FolderCreationAtURLsAndWithPermissions) {
         EXPECT_EQ(fs::status(root_ / name).permissions() & fs::perms::mask, fs::perms::owner_all) << name;
 
     Ref<Error> error;
-    EXPECT_FALSE(manager_->createDirectoryAtURL(URL::URLWithString(u"https://example.com/folder"_s), true, nullptr,
-                                                &error));
+    EXPECT_FALSE(
+        manager_->createDirectoryAtURL(URL::URLWithString(u"https://example.com/folder"_s), true, nullptr, &error));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code(), NSFileWriteUnsupportedSchemeError);
 }

@@ -1,12 +1,12 @@
 // Formatted text: every conversion against the text C and the platform give,
 // and the programming errors that stop the process.
-#include <gtest/gtest.h>
-
 #include <clocale>
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "platform/foundation/Format.hpp"
 #include "platform/foundation/Number.hpp"
@@ -98,8 +98,7 @@ std::string printedByC(const std::string& spec, std::int64_t value) {
 }
 
 TEST(FormatIntegers, AgreeWithTheCLibrary) {
-    const std::int64_t values[] = {0,      1,     -1,         42,         -42,        255,
-                                   300,    70000, INT32_MIN,  INT32_MAX,  INT64_MIN,  INT64_MAX};
+    const std::int64_t values[] = {0, 1, -1, 42, -42, 255, 300, 70000, INT32_MIN, INT32_MAX, INT64_MIN, INT64_MAX};
     for (const char* flags : {"", "5", "-5", "05", "0", "+", " ", ".3", "08.3", "#", "#08", "-08", "+06"})
         for (const char* length : {"", "hh", "h", "l", "ll", "z"})
             for (const char conversion : {'d', 'u', 'x', 'X', 'o'})

@@ -28,7 +28,8 @@ Ref<Dictionary> child(const char16_t* name, Ref<Object> age) {
 Ref<Dictionary> family() {
     return Dictionary::withEntries({
         {u"owner"_s, Dictionary::withEntries({{u"name"_s, u"Ann"_s}})},
-        {u"children"_s, Array::withObjects({child(u"Bo", integer(7)), child(u"Cy", integer(12)), child(u"Di", nullptr)})},
+        {u"children"_s,
+         Array::withObjects({child(u"Bo", integer(7)), child(u"Cy", integer(12)), child(u"Di", nullptr)})},
         {u"title"_s, u"Smiths"_s},
     });
 }
@@ -57,7 +58,8 @@ TEST(KeyValueCoding, PathsReadStepByStep) {
         {u"title.self", u"Smiths"},
         {u"owner.self", u"(absent)"},  // in a dictionary, "self" is an entry
     };
-    for (const auto& c : cases) EXPECT_EQ(textOf(valueForKeyPath(object, c.path)), c.value) << utf8(String::withUnits(c.path));
+    for (const auto& c : cases)
+        EXPECT_EQ(textOf(valueForKeyPath(object, c.path)), c.value) << utf8(String::withUnits(c.path));
 }
 
 TEST(KeyValueCoding, AbsentObjectAndSelfPath) {
@@ -86,10 +88,7 @@ TEST(KeyValueCoding, KeyPathsSplitOnEveryDot) {
         std::vector<std::u16string> keys;
     };
     const Case cases[] = {
-        {u"a", {u"a"}},
-        {u"owner.name", {u"owner", u"name"}},
-        {u"a..b", {u"a", u"", u"b"}},
-        {u"", {u""}},
+        {u"a", {u"a"}},       {u"owner.name", {u"owner", u"name"}}, {u"a..b", {u"a", u"", u"b"}}, {u"", {u""}},
         {u"a.", {u"a", u""}},
     };
     for (const auto& c : cases) {

@@ -46,7 +46,8 @@ TEST(ObjectModel, NumbersCompareByValueAcrossKinds) {
     EXPECT_TRUE(isEqual(Number::numberWithBool(true), Number::numberWithInteger(1)));
     EXPECT_FALSE(isEqual(Number::numberWithInteger(-1), Number::numberWithUnsignedInteger(UINT64_MAX)));
     EXPECT_EQ(Number::numberWithInteger(1)->hash(), Number::numberWithDouble(1.0)->hash());
-    EXPECT_EQ(Number::numberWithInteger(-5)->compare(*Number::numberWithUnsignedInteger(3)), ComparisonResult::Ascending);
+    EXPECT_EQ(Number::numberWithInteger(-5)->compare(*Number::numberWithUnsignedInteger(3)),
+              ComparisonResult::Ascending);
 }
 
 TEST(ObjectModel, AbsentAndIdentity) {
@@ -139,7 +140,8 @@ TEST(ObjectModel, FileURLs) {
 TEST(ObjectModel, KeyValueCodingMapsOverCollections) {
     const auto a = Dictionary::withEntries({{u"name"_s, u"a"_s}});
     const auto b = Dictionary::withEntries({{u"size"_s, Number::numberWithInteger(1)}});
-    EXPECT_TRUE(isEqual(Array::withObjects({a, b})->valueForKey(*u"name"_s), Array::withObjects({u"a"_s, Null::null()})));
+    EXPECT_TRUE(
+        isEqual(Array::withObjects({a, b})->valueForKey(*u"name"_s), Array::withObjects({u"a"_s, Null::null()})));
     EXPECT_TRUE(isEqual(Set::withObjects({a, b})->valueForKey(*u"name"_s), Set::withObjects({u"a"_s, Null::null()})));
     EXPECT_EQ(cast<Number>(u"four"_s->valueForKey(*u"length"_s))->integerValue(), 4);
     EXPECT_THROW(Number::numberWithInteger(1)->valueForKey(*u"name"_s), Exception);

@@ -1,9 +1,6 @@
 // Tilde expansion from the environment and the user database, and link
 // resolution: chains, relative and absolute targets, ".." after a link,
 // loops, and the "/private" prefix that gives way to the shorter path.
-#include "platform/foundation/PathResolution.hpp"
-
-#include <gtest/gtest.h>
 #include <pwd.h>
 #include <stdlib.h>
 
@@ -12,6 +9,9 @@
 #include <optional>
 #include <string>
 
+#include <gtest/gtest.h>
+
+#include "platform/foundation/PathResolution.hpp"
 #include "platform/foundation/String.hpp"
 #include "support/ScopedVariable.hpp"
 

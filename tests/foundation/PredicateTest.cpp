@@ -1,10 +1,10 @@
 // Predicates: parsing formats with their arguments, evaluating them against
 // dictionaries and strings, the errors they raise and the text they print.
-#include <gtest/gtest.h>
-
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "platform/foundation/Array.hpp"
 #include "platform/foundation/Date.hpp"
@@ -182,11 +182,11 @@ TEST(PredicateEvaluation, TextOperatorsAndTheirOptions) {
         {u"name MATCHES[d] 'Zoe.*'", {}, p, true},
         {u"SELF MATCHES '\\\\d+'", {}, u"123"_s, true},
         {u"SELF MATCHES %@", {digits}, u"12a"_s, false},
-        {u"age MATCHES '42'", {}, p, false},  // not a text
+        {u"age MATCHES '42'", {}, p, false},               // not a text
         {u"SELF ==[c] 'STRASSE'", {}, u"Straße"_s, true},  // full case folding
         {u"SELF ==[d] 'resume'", {}, u"résumé"_s, true},
         {u"SELF ==[d] 'résumé'", {}, u"re\u0301sume\u0301"_s, true},  // decomposed and precomposed
-        {u"SELF == 'résumé'", {}, u"re\u0301sume\u0301"_s, false},  // without options: code units
+        {u"SELF == 'résumé'", {}, u"re\u0301sume\u0301"_s, false},    // without options: code units
         {u"SELF ==[cd] 'ecole'", {}, u"ÉCOLE"_s, true},
         {u"SELF BEGINSWITH[cd] 'A'", {}, u"ångström"_s, true},
     };
@@ -346,8 +346,9 @@ TEST(PredicateEvaluation, UndefinedKeysRaiseAsThePlatformDoes) {
 TEST(PredicateEvaluation, InvalidRegularExpressionsRaiseWhenEvaluated) {
     std::string reason;
     EXPECT_EQ(evaluationFailure(u"SELF MATCHES '[a'", u"abc"_s, &reason), "NSInvalidArgumentException");
-    EXPECT_EQ(reason, "Can't do regex matching, reason: Can't open pattern U_REGEX_MISSING_CLOSE_BRACKET (string abc, "
-                      "pattern [a)");
+    EXPECT_EQ(reason,
+              "Can't do regex matching, reason: Can't open pattern U_REGEX_MISSING_CLOSE_BRACKET (string abc, "
+              "pattern [a)");
     const auto fromData = Dictionary::withEntries({{u"text"_s, u"abc"_s}, {u"pattern"_s, u"(a"_s}});
     EXPECT_EQ(evaluationFailure(u"text MATCHES pattern", fromData), "NSInvalidArgumentException");
 }
@@ -444,7 +445,8 @@ TEST(PredicateParsing, MalformedFormatsRaiseWithWhatAndWhere) {
     for (const auto& f : failures) {
         const std::string format = utf8(String::withUnits(f.format));
         SCOPED_TRACE(format);
-        EXPECT_EQ(parseFailure(f.format, f.arguments), "Unable to parse the format string \"" + format + "\" " + f.detail);
+        EXPECT_EQ(parseFailure(f.format, f.arguments),
+                  "Unable to parse the format string \"" + format + "\" " + f.detail);
     }
 }
 
@@ -506,7 +508,9 @@ TEST(PredicateFormat, CanonicalTextParsesBackToTheSamePredicate) {
         {u"SELF IN {1, 2.5, 'a', {TRUE}}", {}, u"SELF IN {1, 2.5, \"a\", {1}}"},
         {u"self.name IN %@", {list}, u"name IN {1, \"two\", nil}"},
         {u"any tags =< 3", {}, u"ANY tags <= 3"},
-        {u"some tags == 3 AND none tags == 4 AND all tags > 1", {}, u"ANY tags == 3 AND NONE tags == 4 AND ALL tags > 1"},
+        {u"some tags == 3 AND none tags == 4 AND all tags > 1",
+         {},
+         u"ANY tags == 3 AND NONE tags == 4 AND ALL tags > 1"},
         {u"#in == 1 AND #Self.size > 2", {}, u"#in == 1 AND #Self.size > 2"},
         {u"age BETWEEN {1, 2}", {}, u"age BETWEEN {1, 2}"},
         {u"truepredicate", {}, u"TRUEPREDICATE"},

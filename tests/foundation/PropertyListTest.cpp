@@ -1,12 +1,12 @@
 // Property-list serialization: round trips of every value kind in both
 // encodings, the mutability options, and hostile or malformed input, which
 // must give absent and an error, never a crash, a hang or a memory blow-up.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "platform/foundation/Array.hpp"
 #include "platform/foundation/Data.hpp"
@@ -144,8 +144,8 @@ TEST(PropertyList, EveryValueKindSurvivesBothEncodings) {
         Number::numberWithBool(false),
         Date::withTimeIntervalSinceReferenceDate(0),
         Date::withTimeIntervalSince1970(1714571110),
-        Date::withTimeIntervalSinceReferenceDate(-3e9),  // 1905, beyond 32-bit seconds
-        Date::withTimeIntervalSinceReferenceDate(4e9),   // 2127
+        Date::withTimeIntervalSinceReferenceDate(-3e9),          // 1905, beyond 32-bit seconds
+        Date::withTimeIntervalSinceReferenceDate(4e9),           // 2127
         Date::withTimeIntervalSinceReferenceDate(-63113904000),  // 0001-01-01
         Date::withTimeIntervalSinceReferenceDate(252423993599),  // 9999-12-31 23:59:59
         Data::data(),
@@ -197,7 +197,8 @@ TEST(PropertyList, NumbersKeepTheirKind) {
 TEST(PropertyList, BinaryDatesKeepFractionsOfASecond) {
     // XML dates hold whole seconds; the binary encoding holds a double.
     for (const double seconds : {-99.5, 0.25, 736285510.123456}) {
-        const auto back = cast<Date>(roundTrip(Date::withTimeIntervalSinceReferenceDate(seconds), PropertyListFormat::Binary));
+        const auto back =
+            cast<Date>(roundTrip(Date::withTimeIntervalSinceReferenceDate(seconds), PropertyListFormat::Binary));
         ASSERT_TRUE(back);
         EXPECT_DOUBLE_EQ(back->timeIntervalSinceReferenceDate(), seconds);
     }
@@ -212,9 +213,7 @@ TEST(PropertyList, DatesOutsideWhatAnEncodingSpellsAreRefused) {
     const Case cases[] = {
         {-63113904001.0, false, true},  // before the year 1
         {252423993600.0, false, true},  // the year 10000
-        {1e300, false, true},
-        {INFINITY, false, false},
-        {NAN, false, false},
+        {1e300, false, true},          {INFINITY, false, false}, {NAN, false, false},
     };
     for (const auto& c : cases) {
         const auto date = Date::withTimeIntervalSinceReferenceDate(c.seconds);
@@ -291,19 +290,21 @@ TEST(PropertyList, WritesXMLWithTheStandardPreambleAndSortedKeys) {
     const auto value = Dictionary::withEntries({{u"b"_s, integer(1)}, {u"a"_s, Number::numberWithBool(true)}});
     const auto xml = write(value, PropertyListFormat::XML);
     ASSERT_TRUE(xml);
-    EXPECT_EQ(xml->view(),
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-              "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-              "<plist version=\"1.0\">\n<dict>\n\t<key>a</key>\n\t<true/>\n\t<key>b</key>\n\t<integer>1</integer>\n"
-              "</dict>\n</plist>\n");
+    EXPECT_EQ(
+        xml->view(),
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+        "<plist version=\"1.0\">\n<dict>\n\t<key>a</key>\n\t<true/>\n\t<key>b</key>\n\t<integer>1</integer>\n"
+        "</dict>\n</plist>\n");
     const auto binary = write(value, PropertyListFormat::Binary);
     ASSERT_TRUE(binary);
     EXPECT_TRUE(binary->view().starts_with("bplist00"));
 }
 
 TEST(PropertyList, MutabilityOptionsReachEveryLevel) {
-    const auto document = write(Dictionary::withEntries({{u"list"_s, Array::withObjects({u"text"_s, Data::withString("d")})}}),
-                                PropertyListFormat::Binary);
+    const auto document =
+        write(Dictionary::withEntries({{u"list"_s, Array::withObjects({u"text"_s, Data::withString("d")})}}),
+              PropertyListFormat::Binary);
     struct Case {
         PropertyListMutability option;
         bool containers;
@@ -330,7 +331,8 @@ TEST(PropertyList, DeepCopiesAreUnchangeableAllTheWayDown) {
     inner->addObject(MutableString::withString(u"a"));
     auto outer = MutableDictionary::dictionary();
     outer->setObject(inner, u"inner");
-    const auto copy = cast<Dictionary>(PropertyListSerialization::propertyListDeepCopy(outer, PropertyListMutability::Immutable));
+    const auto copy =
+        cast<Dictionary>(PropertyListSerialization::propertyListDeepCopy(outer, PropertyListMutability::Immutable));
     ASSERT_TRUE(copy);
     inner->addObject(u"b"_s);
     const auto copiedInner = copy->objectForKeyAs<Array>(u"inner");
@@ -381,11 +383,11 @@ TEST(PropertyList, MalformedXMLGivesAbsentAndAnError) {
     const std::string cases[] = {
         "",
         "hello",
-        "<plist><dict><key>a</key></dict></plist>",                                // key without value
-        "<plist><dict><true/></dict></plist>",                                     // value without key
+        "<plist><dict><key>a</key></dict></plist>",  // key without value
+        "<plist><dict><true/></dict></plist>",       // value without key
         "<plist><dict><key>a</key><key>b</key><true/></dict></plist>",
-        "<plist><true/><false/></plist>",                                          // two objects
-        "<plist><true/></plist><array>",                                           // junk after the end
+        "<plist><true/><false/></plist>",  // two objects
+        "<plist><true/></plist><array>",   // junk after the end
         "<plist></plist>",
         "<plist><integer>12abc</integer></plist>",
         "<plist><integer>18446744073709551616</integer></plist>",
@@ -395,9 +397,9 @@ TEST(PropertyList, MalformedXMLGivesAbsentAndAnError) {
         "<plist><date>yesterday</date></plist>",
         "<plist><date>2024-13-01T00:00:00Z</date></plist>",
         "<plist><data>!!!</data></plist>",
-        "<plist><data>AAECAw</data></plist>",                                      // cut base64
+        "<plist><data>AAECAw</data></plist>",  // cut base64
         "<plist><true>yes</true></plist>",
-        "<plist><string>\xff\xfe</string></plist>",                                // not UTF-8
+        "<plist><string>\xff\xfe</string></plist>",  // not UTF-8
         "<plist><string>&bogus;</string></plist>",
         "<plist><string>&#xD800;</string></plist>",
         std::string("<plist><string>a\0b</string></plist>", 34),
@@ -407,7 +409,7 @@ TEST(PropertyList, MalformedXMLGivesAbsentAndAnError) {
         "<plist><!-- never closed <true/></plist>",
         "<!DOCTYPE plist [ <!ENTITY x \"y\"> ]><plist><string>&x;</string></plist>",
         "<plist><array note=\"<array>\"></array></plist>",
-        "<plist><array><true/>",                                                   // truncated
+        "<plist><array><true/>",  // truncated
         nested(513, "<array>", "</array>", ""),
         nested(100000, "<dict><key>k</key>", "</dict>", "<true/>"),
     };
@@ -452,7 +454,12 @@ TEST(PropertyList, HostileBinaryDocumentsGiveAbsentAndAnError) {
     };
     const Case cases[] = {
         {"magic only", {'b', 'p', 'l', 'i', 's', 't', '0', '0'}},
-        {"other version", [&] { auto d = binaryDocument({trueObject}); d[7] = '1'; return d; }()},
+        {"other version",
+         [&] {
+             auto d = binaryDocument({trueObject});
+             d[7] = '1';
+             return d;
+         }()},
         {"list holding itself", binaryDocument({arrayObject({0})})},
         {"cycle of two", binaryDocument({arrayObject({1}), arrayObject({0})})},
         {"nested 100000 deep", binaryDocument(chain)},
@@ -464,7 +471,8 @@ TEST(PropertyList, HostileBinaryDocumentsGiveAbsentAndAnError) {
         {"length past the end", binaryDocument({{0x4F, 0x13, 0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}})},
         {"null object", binaryDocument({{0x00}})},
         {"keyed-archive identifier", binaryDocument({{0x80, 0x01}})},
-        {"sixteen-byte integer beyond 64 bits", binaryDocument({{0x14, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}})},
+        {"sixteen-byte integer beyond 64 bits",
+         binaryDocument({{0x14, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}})},
     };
     for (const auto& c : cases) {
         Ref<Error> error;

@@ -1,9 +1,6 @@
 // Strings tables: the file format with its comments, escapes and short
 // forms, the encodings, damaged tables that are ignored whole, and a
 // bundle's look-up through the language folders.
-#include "platform/foundation/StringsTable.hpp"
-
-#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -11,10 +8,13 @@
 #include <optional>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/Data.hpp"
 #include "platform/foundation/Dictionary.hpp"
 #include "platform/foundation/String.hpp"
+#include "platform/foundation/StringsTable.hpp"
 #include "support/ScopedVariable.hpp"
 
 using namespace ns;
@@ -67,14 +67,14 @@ TEST(StringsTable, ReadsUTF8AndBothUTF16ByteOrders) {
 
 TEST(StringsTable, ADamagedTableIsIgnoredWhole) {
     const char* damaged[] = {
-        "\"a\" = \"1\"; \"b\" = \"2\"",      // no final ";"
-        "\"a\" = \"1\"; \"b\" = ;",          // no value
-        "\"a\" = \"1\"; \"b\" = \"2;",       // a text that never ends
-        "\"a\" = \"1\"; /* never closed",   // a comment that never ends
-        "\"a\" = \"1\"; \"b\" \"2\";",       // no "="
-        "\"a\" = \"1\"; { \"b\" = \"2\"; }", // a stray character
-        "\"a\" = \"1\\",                    // a backslash at the very end
-        "\"a\" = \"\xC3\";",                // not UTF-8
+        "\"a\" = \"1\"; \"b\" = \"2\"",       // no final ";"
+        "\"a\" = \"1\"; \"b\" = ;",           // no value
+        "\"a\" = \"1\"; \"b\" = \"2;",        // a text that never ends
+        "\"a\" = \"1\"; /* never closed",     // a comment that never ends
+        "\"a\" = \"1\"; \"b\" \"2\";",        // no "="
+        "\"a\" = \"1\"; { \"b\" = \"2\"; }",  // a stray character
+        "\"a\" = \"1\\",                      // a backslash at the very end
+        "\"a\" = \"\xC3\";",                  // not UTF-8
     };
     for (const char* bytes : damaged) EXPECT_EQ(parsed(bytes), nullptr) << bytes;
     EXPECT_EQ(parsed(std::string("\xFF\xFE\"\0a", 5)), nullptr) << "UTF-16 with half a unit";
@@ -115,9 +115,12 @@ protected:
     void writeInfo(const std::string& developmentRegion) const {
         fs::create_directories(root_ / "App.app/Contents");
         std::ofstream(root_ / "App.app/Contents/Info.plist")
-            << "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>CFBundleIdentifier</key><string>com.example.app"
+            << "<?xml version=\"1.0\"?><plist "
+               "version=\"1.0\"><dict><key>CFBundleIdentifier</key><string>com.example.app"
             << "</string>"
-            << (developmentRegion.empty() ? "" : "<key>CFBundleDevelopmentRegion</key><string>" + developmentRegion + "</string>")
+            << (developmentRegion.empty()
+                    ? ""
+                    : "<key>CFBundleDevelopmentRegion</key><string>" + developmentRegion + "</string>")
             << "</dict></plist>";
     }
     std::string translated(const char* key, const char* value = "", const char* table = nullptr) const {
@@ -137,12 +140,9 @@ TEST_F(BundleTranslations, SearchesThePreferredLanguagesThenBaseThenTheDevelopme
         const char* translation;
     };
     const Case cases[] = {
-        {"Open", "Öffnen"},  // de_DE finds de.lproj
+        {"Open", "Öffnen"},     // de_DE finds de.lproj
         {"Only French", "fr"},  // then the locale's language
-        {"Only Base", "base"},
-        {"Only English", "en"},
-        {"Only Top", "top"},
-        {"Untranslated", "Untranslated"},
+        {"Only Base", "base"}, {"Only English", "en"}, {"Only Top", "top"}, {"Untranslated", "Untranslated"},
     };
     for (const auto& c : cases) EXPECT_EQ(translated(c.key), c.translation) << c.key;
     EXPECT_EQ(translated("Quit", "", "Menus"), "Beenden");

@@ -1,14 +1,14 @@
 // The system log stand-in: the priority of every type and level, messages
 // that are never read as formats (also at syslog itself), the sink that
 // tests put in syslog's place, and the levels the older log refuses.
-#include <gtest/gtest.h>
-
 #include <syslog.h>
 
 #include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "platform/foundation/SystemLog.hpp"
 
@@ -43,7 +43,7 @@ TEST_F(SystemLog, EachTypeAndLevelHasItsSyslogPriority) {
         int priority;
     };
     const Case types[] = {
-        {OS_LOG_TYPE_FAULT, LOG_CRIT}, {OS_LOG_TYPE_ERROR, LOG_ERR},  {OS_LOG_TYPE_DEFAULT, LOG_NOTICE},
+        {OS_LOG_TYPE_FAULT, LOG_CRIT}, {OS_LOG_TYPE_ERROR, LOG_ERR},   {OS_LOG_TYPE_DEFAULT, LOG_NOTICE},
         {OS_LOG_TYPE_INFO, LOG_INFO},  {OS_LOG_TYPE_DEBUG, LOG_DEBUG},
     };
     for (const auto& c : types) os_log_with_type(c.type, "unified");
@@ -69,7 +69,8 @@ TEST_F(SystemLog, EachTypeAndLevelHasItsSyslogPriority) {
 }
 
 TEST_F(SystemLog, MessagesReachTheSinkAsTheyStand) {
-    const char* const messages[] = {"100% of %d, %s and %@ %%", "", "line one\nline two", "caf\xC3\xA9 \xF0\x9F\x98\x80"};
+    const char* const messages[] = {"100% of %d, %s and %@ %%", "", "line one\nline two",
+                                    "caf\xC3\xA9 \xF0\x9F\x98\x80"};
     for (const char* message : messages) {
         os_log_with_type(OS_LOG_TYPE_ERROR, message);
         asl_log(ASL_LEVEL_ERR, message);
@@ -116,8 +117,10 @@ TEST_F(SystemLog, TheSinkIsCalledForOneMessageAtATime) {
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([t] {
             for (int i = 0; i < kMessagesEach; ++i) {
-                if (t % 2) os_log_with_type(OS_LOG_TYPE_DEBUG, "unified");
-                else asl_log(ASL_LEVEL_DEBUG, "older");
+                if (t % 2)
+                    os_log_with_type(OS_LOG_TYPE_DEBUG, "unified");
+                else
+                    asl_log(ASL_LEVEL_DEBUG, "older");
             }
         });
     }

@@ -1,10 +1,7 @@
 // Child processes: output through one pipe for both streams, arguments and
 // working directory as given, exit status, launch failures, interrupted
 // waits, and many children at once without stray descriptors.
-#include "platform/foundation/Task.hpp"
-
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -22,12 +19,15 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "platform/foundation/Array.hpp"
 #include "platform/foundation/Data.hpp"
 #include "platform/foundation/Exception.hpp"
 #include "platform/foundation/FileHandle.hpp"
 #include "platform/foundation/Pipe.hpp"
 #include "platform/foundation/String.hpp"
+#include "platform/foundation/Task.hpp"
 
 using namespace ns;
 
@@ -112,15 +112,25 @@ TEST_F(TaskTest, ExitStatusIsTheChildsOrOneHundredTwentyEightPlusItsSignal) {
         const char* body;
         int status;
     };
-    const Case cases[] = {{"exit 0", 0}, {"exit 3", 3}, {"exit 255", 255}, {"kill -TERM $$", 128 + SIGTERM},
+    const Case cases[] = {{"exit 0", 0},
+                          {"exit 3", 3},
+                          {"exit 255", 255},
+                          {"kill -TERM $$", 128 + SIGTERM},
                           {"kill -KILL $$", 128 + SIGKILL}};
     for (const auto& c : cases) EXPECT_EQ(runScript(c.body).status, c.status) << c.body;
 }
 
 TEST_F(TaskTest, EachArgumentArrivesUnchangedAsOneItem) {
-    const std::vector<std::string> arguments = {
-        "/Applications/My App.app", "\xc3\xbcnic\xc3\xb6" "de \xe2\x9c\x93", "*", "'single' \"double\"", "",
-        "$HOME", "-n", "a\\nb", " leading and trailing "};
+    const std::vector<std::string> arguments = {"/Applications/My App.app",
+                                                "\xc3\xbcnic\xc3\xb6"
+                                                "de \xe2\x9c\x93",
+                                                "*",
+                                                "'single' \"double\"",
+                                                "",
+                                                "$HOME",
+                                                "-n",
+                                                "a\\nb",
+                                                " leading and trailing "};
     std::string expected;
     for (const auto& argument : arguments) expected += argument + '\n' + '\x1f';
     EXPECT_EQ(runScript("for a in \"$@\"; do printf '%s\\n\\037' \"$a\"; done", arguments).output, expected);
@@ -164,7 +174,8 @@ TEST_F(TaskTest, AProgramThatCannotStartRaisesAndLeavesNoChild) {
     std::filesystem::permissions(folder_ / "garbage", std::filesystem::perms::owner_all);
     const std::filesystem::path cases[] = {
         folder_ / "missing",
-        writeScript("not executable", "exit 0", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write),
+        writeScript("not executable", "exit 0",
+                    std::filesystem::perms::owner_read | std::filesystem::perms::owner_write),
         folder_ / "folder",
         folder_ / "garbage",
     };
@@ -237,7 +248,8 @@ TEST_F(TaskTest, InterruptedReadsAndWaitsAreRetried) {
     const InterruptingSignal interrupting;
     const auto input = Pipe::pipe(), output = Pipe::pipe();
     const auto task = Task::task();
-    task->setLaunchPath(text(writeScript("child", "read line; printf '%s' \"$line\"; exec >&- 2>&-; read more; exit 7")));
+    task->setLaunchPath(
+        text(writeScript("child", "read line; printf '%s' \"$line\"; exec >&- 2>&-; read more; exit 7")));
     task->setStandardInput(input);
     task->setStandardOutput(output);
     task->setStandardError(output);
@@ -278,8 +290,8 @@ TEST_F(TaskTest, ConcurrentTasksKeepToTheirOwnPipesAndInheritNoStrayDescriptors)
             const auto openMeanwhile = FileHandle::fileHandleForReadingAtPath(u"/dev/null"_s);
             const auto task = Task::task();
             task->setLaunchPath(u"/bin/sh"_s);
-            task->setArguments(texts({"-c", "printf '%s\\n' \"$1\"; exec /bin/ls /proc/self/fd", "sh",
-                                      "child " + std::to_string(i)}));
+            task->setArguments(
+                texts({"-c", "printf '%s\\n' \"$1\"; exec /bin/ls /proc/self/fd", "sh", "child " + std::to_string(i)}));
             runs[i] = runWithOnePipe(task);
             std::istringstream lines(runs[i].output);
             std::string line;

@@ -1,8 +1,5 @@
 // URL loading against a loopback HTTP server started by the test: bodies and
 // statuses, redirects, HTTP errors, transport failures, and file URLs.
-#include "platform/foundation/URLLoading.hpp"
-
-#include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -15,9 +12,12 @@
 #include <string>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 #include "platform/foundation/Data.hpp"
 #include "platform/foundation/String.hpp"
 #include "platform/foundation/URL.hpp"
+#include "platform/foundation/URLLoading.hpp"
 
 using namespace ns;
 namespace fs = std::filesystem;
@@ -67,12 +67,10 @@ protected:
             response.status = 500;
             response.set_content("it broke", "text/plain");
         });
-        server.Get("/moved", [](const httplib::Request&, httplib::Response& response) {
-            response.set_redirect("/text");
-        });
-        server.Get("/loop", [](const httplib::Request&, httplib::Response& response) {
-            response.set_redirect("/loop");
-        });
+        server.Get("/moved",
+                   [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/text"); });
+        server.Get("/loop",
+                   [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/loop"); });
         server.Get("/to-file", [](const httplib::Request&, httplib::Response& response) {
             response.set_redirect("file:///etc/hostname");
         });
@@ -135,11 +133,11 @@ TEST_F(URLLoadingTest, ContentsAreTheBodyOfASuccessfulGetAndAbsentForAnHTTPError
 TEST_F(URLLoadingTest, TransportFailuresGiveNoResponse) {
     const std::string closed = "http://127.0.0.1:" + std::to_string(closedPort()) + "/text";
     const Ref<URL> failures[] = {
-        local("/loop"),               // redirects without end
-        local("/to-file"),            // a redirect may not leave http and https
-        url(closed),                  // refused connection
-        local("/text", "https"),      // TLS spoken to a plain HTTP server
-        local("/text", "ftp"),        // not a scheme this loader speaks
+        local("/loop"),           // redirects without end
+        local("/to-file"),        // a redirect may not leave http and https
+        url(closed),              // refused connection
+        local("/text", "https"),  // TLS spoken to a plain HTTP server
+        local("/text", "ftp"),    // not a scheme this loader speaks
         nullptr,
     };
     for (const auto& failure : failures) {
@@ -154,9 +152,8 @@ TEST_F(URLLoadingTest, RequestsFromManyThreadsAtOnceEachGetTheirOwnBody) {
     std::string bodies[kThreads];
     std::thread threads[kThreads];
     for (int i = 0; i < kThreads; ++i)
-        threads[i] = std::thread([i, &bodies] {
-            bodies[i] = text(contentsOfURL(local("/echo?thread=" + std::to_string(i))));
-        });
+        threads[i] =
+            std::thread([i, &bodies] { bodies[i] = text(contentsOfURL(local("/echo?thread=" + std::to_string(i)))); });
     for (auto& thread : threads) thread.join();
     for (int i = 0; i < kThreads; ++i) EXPECT_EQ(bodies[i], "/echo?thread=" + std::to_string(i));
 }

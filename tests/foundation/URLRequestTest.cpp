@@ -1,14 +1,13 @@
 // Request values: the defaults of a plain request, building a POST in the
 // changeable form, header fields by any case, header lines that would forge
 // others, and copies that do not share later changes.
-#include "platform/foundation/URLRequest.hpp"
-
 #include <gtest/gtest.h>
 
 #include "platform/foundation/Data.hpp"
 #include "platform/foundation/Dictionary.hpp"
 #include "platform/foundation/String.hpp"
 #include "platform/foundation/URL.hpp"
+#include "platform/foundation/URLRequest.hpp"
 
 using namespace ns;
 

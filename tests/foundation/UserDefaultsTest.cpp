@@ -2,8 +2,6 @@
 // the writers, unchangeable copies, persistence through the file (also
 // across a process restart), damaged files, and many threads at once. HOME
 // points at a fresh folder in every test.
-#include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "platform/foundation/Array.hpp"
 #include "platform/foundation/Data.hpp"
 #include "platform/foundation/Date.hpp"
@@ -29,7 +29,6 @@
 #include "platform/foundation/URL.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "support/ChildTest.hpp"
-
 
 using namespace ns;
 
@@ -63,7 +62,8 @@ protected:
     std::vector<std::string> preferenceFiles() const {
         std::vector<std::string> names;
         if (!std::filesystem::exists(preferences())) return names;
-        for (const auto& entry : std::filesystem::directory_iterator(preferences())) names.push_back(entry.path().filename());
+        for (const auto& entry : std::filesystem::directory_iterator(preferences()))
+            names.push_back(entry.path().filename());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -99,7 +99,7 @@ TEST_F(Defaults, EachReaderReadsEachKindOfValue) {
         std::int64_t integer;
         double real;
         bool boolean;
-        std::string url;   // URLForKey's absolute string, or empty for absent
+        std::string url;  // URLForKey's absolute string, or empty for absent
         bool isList = false;
         bool isDictionary = false;
     };
@@ -118,8 +118,8 @@ TEST_F(Defaults, EachReaderReadsEachKindOfValue) {
         {"web address", u"https://example.com/a?b=c"_s, "https://example.com/a?b=c", 0, 0, false,
          "https://example.com/a?b=c"},
         {"number", Number::numberWithInteger(5), "5", 5, 5, true, ""},
-        {"smallest integer", Number::numberWithInteger(INT64_MIN), "-9223372036854775808", INT64_MIN, -9.223372036854775808e18,
-         true, ""},
+        {"smallest integer", Number::numberWithInteger(INT64_MIN), "-9223372036854775808", INT64_MIN,
+         -9.223372036854775808e18, true, ""},
         {"real number", Number::numberWithDouble(-2.75), "-2.75", -2, -2.75, true, ""},
         {"boolean", Number::numberWithBool(true), "1", 1, 1, true, ""},
         {"list", Array::withObjects({u"a"_s}), nullptr, 0, 0, false, "", true},
@@ -172,8 +172,8 @@ TEST_F(Defaults, WritersAndTheirReaders) {
     };
     for (const auto& url : urls) {
         defaults->setURL(url, u"url");
-        EXPECT_TRUE(isEqual(defaults->URLForKey(u"url"), url)) << utf8(url->absoluteString()) << " came back as "
-                                                                << utf8(defaults->URLForKey(u"url")->absoluteString());
+        EXPECT_TRUE(isEqual(defaults->URLForKey(u"url"), url))
+            << utf8(url->absoluteString()) << " came back as " << utf8(defaults->URLForKey(u"url")->absoluteString());
     }
     EXPECT_EQ(utf8(defaults->stringForKey(u"url")), "https://user@example.com:8080/path?q=1#part");
     defaults->setURL(urls[0], u"url");
@@ -268,7 +268,8 @@ TEST_F(Defaults, WritesAreSavedInTheBackgroundAndOnReset) {
     EXPECT_EQ(utf8(standard->filePath()), file(utf8(standard->domain())));
     standard->setObject(u"kept"_s, u"on reset");
     UserDefaults::resetStandardUserDefaults();
-    EXPECT_TRUE(isEqual(cast<Dictionary>(storedPropertyList(utf8(standard->filePath())))->objectForKey(u"on reset"), u"kept"_s));
+    EXPECT_TRUE(isEqual(cast<Dictionary>(storedPropertyList(utf8(standard->filePath())))->objectForKey(u"on reset"),
+                        u"kept"_s));
     EXPECT_NE(UserDefaults::standardUserDefaults(), standard);
     EXPECT_EQ(utf8(UserDefaults::standardUserDefaults()->stringForKey(u"on reset")), "kept");
 }
@@ -278,8 +279,8 @@ TEST_F(Defaults, DamagedFilesAreSetAsideReportedOnceAndNeverOverwritten) {
         const char* label;
         std::string bytes;
     };
-    const auto valid = PropertyListSerialization::dataWithPropertyList(
-        Dictionary::withEntries({{u"a"_s, u"b"_s}}), PropertyListFormat::Binary, nullptr);
+    const auto valid = PropertyListSerialization::dataWithPropertyList(Dictionary::withEntries({{u"a"_s, u"b"_s}}),
+                                                                       PropertyListFormat::Binary, nullptr);
     const Case cases[] = {
         {"garbage", "not a property list at all"},
         {"cut short", std::string(valid->view().substr(0, valid->length() - 5))},
@@ -379,7 +380,9 @@ TEST_F(Defaults, ValuesSurviveAProcessRestart) {
 
     // The child reads what this process saved, writes values of its own
     // and ends normally without synchronizing.
-    ASSERT_EQ(testing_support::runTestInChild("DefaultsChild.ReadsAndWritesAcrossARestart", {std::string(kChildVariable) + "=1"}), 0);
+    ASSERT_EQ(testing_support::runTestInChild("DefaultsChild.ReadsAndWritesAcrossARestart",
+                                              {std::string(kChildVariable) + "=1"}),
+              0);
     const auto reloaded = UserDefaults::standardUserDefaults();
     EXPECT_EQ(reloaded->integerForKey(u"from parent"), 3);
     EXPECT_EQ(reloaded->integerForKey(u"negative"), -5);

@@ -1,8 +1,8 @@
 // Starting a test of this program in a child process.
 #include "support/ChildTest.hpp"
 
-#include <fcntl.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>

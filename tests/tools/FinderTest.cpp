@@ -1,11 +1,11 @@
 // The finder tool end to end: real bundles signed by the code-signing
 // stand-in, shown with the badges the extension gives them.
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "platform/foundation/Array.hpp"
 #include "platform/foundation/Data.hpp"
@@ -50,8 +50,11 @@ protected:
         const std::string executable = std::filesystem::path(name).stem().string();
         writeFile(bundle / "Contents/Info.plist",
                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-                  "<key>CFBundleExecutable</key><string>" + executable + "</string>"
-                  "<key>CFBundleIdentifier</key><string>com.example." + executable + "</string></dict></plist>\n");
+                  "<key>CFBundleExecutable</key><string>" +
+                      executable +
+                      "</string>"
+                      "<key>CFBundleIdentifier</key><string>com.example." +
+                      executable + "</string></dict></plist>\n");
         writeFile(bundle / "Contents/Resources/Readme.txt", "sealed\n");
         std::filesystem::create_directories(bundle / "Contents/MacOS");
         EXPECT_EQ(run(MAKE_MACHO_PROGRAM, {(bundle / "Contents/MacOS" / executable).string()}).status, 0);

@@ -107,8 +107,8 @@ bool showFolder(FinderSync& extension, const std::filesystem::path& folder, cons
 
     const bool interactive = isatty(STDERR_FILENO) != 0;
     const unsigned workers = std::min(8u, std::max(2u, std::thread::hardware_concurrency()));
-    const auto badged = requestBadges(extension, listing.items, workers,
-                                      interactive ? showProgress : [](std::size_t, std::size_t) {});
+    const auto badged = requestBadges(
+        extension, listing.items, workers, interactive ? showProgress : [](std::size_t, std::size_t) {});
     if (interactive && !listing.items.empty()) std::fprintf(stderr, "\r\033[K");
     extension.endObservingDirectoryAtURL(folderURL);
 
