@@ -21,7 +21,7 @@ ProbeResult runCodesignProbe(const ns::Ref<ns::String>& tool, std::initializer_l
     task->setCurrentDirectoryPath(app->URLByDeletingLastPathComponent()->path());
 
     auto arguments = ns::MutableArray::array();
-    for (const auto option : options) arguments->addObject(ns::String::withUnits(std::u16string(option)));
+    for (const auto option : options) arguments->addObject(ns::String::withUnits(option));
     arguments->addObject(app->path());
     task->setArguments(arguments);
 

@@ -35,10 +35,8 @@ constexpr std::u16string_view kVerifiedPhrase = u"satisfies its Designated Requi
 constexpr std::u16string_view kPlistStart = u"<?xml";
 constexpr std::u16string_view kSandboxEntitlement = u"com.apple.security.app-sandbox";
 
-ns::Ref<ns::String> text(std::u16string_view units) { return ns::String::withUnits(std::u16string(units)); }
-
 void setBadge(std::u16string_view badge, const ns::Ref<ns::URL>& url) {
-    fi::FinderSyncController::defaultController()->setBadgeIdentifier(text(badge), url);
+    fi::FinderSyncController::defaultController()->setBadgeIdentifier(ns::String::withUnits(badge), url);
 }
 
 // The first property list in the tool's output: from the first "<?xml" up to
@@ -88,11 +86,12 @@ FinderSync::FinderSync(ns::Ref<ns::String> codesignTool) : codesignTool_(std::mo
     // The library allows one instance per process; a later extension object
     // in the same process shares it.
     if (!basalt::hv) basalt::Basalt::init();
-    setMyFolderURL(ns::URL::fileURLWithPath(text(u"/Applications")));
+    setMyFolderURL(ns::URL::fileURLWithPath(ns::String::withUnits(u"/Applications")));
     fi::FinderSyncController::defaultController()->setDirectoryURLs(ns::Set::withObjects({myFolderURL()}));
     for (const auto badge : kBadges) {
-        fi::FinderSyncController::defaultController()->setBadgeImage(ns::Image::imageNamed(text(badge)), text(badge),
-                                                                     text(badge));
+        fi::FinderSyncController::defaultController()->setBadgeImage(
+            ns::Image::imageNamed(ns::String::withUnits(badge)), ns::String::withUnits(badge),
+            ns::String::withUnits(badge));
     }
 }
 
@@ -142,7 +141,7 @@ void FinderSync::requestBadgeIdentifierForURL(const ns::Ref<ns::URL>& url) {
         record(kNotExamined);
         return;
     }
-    if (!basalt::contains(signing.text, text(kVerifiedPhrase))) {
+    if (!basalt::contains(signing.text, ns::String::withUnits(kVerifiedPhrase))) {
         setBadge(u"red", url);
         return;
     }
@@ -153,7 +152,7 @@ void FinderSync::requestBadgeIdentifierForURL(const ns::Ref<ns::URL>& url) {
         return;
     }
     record(kSigned);
-    if (!basalt::contains(entitlements.text, text(kPlistStart)) || !isSandboxed(*entitlements.text)) {
+    if (!basalt::contains(entitlements.text, ns::String::withUnits(kPlistStart)) || !isSandboxed(*entitlements.text)) {
         setBadge(u"yellow", url);
         return;
     }

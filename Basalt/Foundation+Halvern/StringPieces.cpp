@@ -17,12 +17,12 @@ ns::Ref<ns::Array> splitAtCharacters(std::u16string_view text, const ns::Charact
     for (std::size_t at = 0; at < text.size();) {
         const auto [codePoint, width] = scanning::codePointAt(text, at);
         if (separators.characterIsMember(codePoint)) {
-            pieces.push_back(scanning::makeText(text.substr(start, at - start)));
+            pieces.push_back(ns::String::withUnits(text.substr(start, at - start)));
             start = at + width;
         }
         at += width;
     }
-    pieces.push_back(scanning::makeText(text.substr(start)));
+    pieces.push_back(ns::String::withUnits(text.substr(start)));
     return makeList(std::move(pieces));
 }
 
@@ -37,11 +37,11 @@ ns::Ref<ns::Array> split(const ns::Ref<ns::String>& text, const ns::Ref<ns::Stri
     if (!cut.empty()) {
         for (std::size_t at = scanning::find(units, cut, 0); at != scanning::kNotFound;
              at = scanning::find(units, cut, start)) {
-            pieces.push_back(scanning::makeText(units.substr(start, at - start)));
+            pieces.push_back(ns::String::withUnits(units.substr(start, at - start)));
             start = at + cut.size();
         }
     }
-    pieces.push_back(start == 0 ? scanning::unchangeable(text) : scanning::makeText(units.substr(start)));
+    pieces.push_back(start == 0 ? scanning::unchangeable(text) : ns::String::withUnits(units.substr(start)));
     return makeList(std::move(pieces));
 }
 

@@ -25,8 +25,6 @@ std::size_t find(std::u16string_view haystack, std::u16string_view needle, std::
 // unchangeable, else an unchangeable copy.
 inline ns::Ref<ns::String> unchangeable(const ns::Ref<ns::String>& text) { return ns::cast<ns::String>(text->copy()); }
 
-inline ns::Ref<ns::String> makeText(std::u16string_view units) { return ns::String::withUnits(std::u16string(units)); }
-
 // A code point and the units it takes: two for a surrogate pair, one for
 // any other unit, an unpaired surrogate included.
 struct CodePoint {

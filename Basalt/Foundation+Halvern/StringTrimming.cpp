@@ -35,7 +35,7 @@ std::size_t lastOutsideEnd(std::u16string_view text, const ns::CharacterSet* set
 
 ns::Ref<ns::String> keep(const ns::Ref<ns::String>& text, std::size_t start, std::size_t end) {
     if (start == 0 && end == text->length()) return scanning::unchangeable(text);
-    return scanning::makeText(text->view().substr(start, end - start));
+    return ns::String::withUnits(text->view().substr(start, end - start));
 }
 
 ns::Ref<ns::String> trimBothEnds(const ns::Ref<ns::String>& text, const ns::CharacterSet& set) {

@@ -36,8 +36,7 @@ Ref<Image> bundleResourceNamed(const Ref<String>& name) {
     const auto main = Bundle::mainBundle();
     if (!main) return nullptr;
     for (const auto type : kImageTypes) {
-        if (auto path = main->pathForResource(name, String::withUnits(std::u16string(type))))
-            return std::make_shared<Image>(path);
+        if (auto path = main->pathForResource(name, String::withUnits(type))) return std::make_shared<Image>(path);
     }
     return nullptr;
 }

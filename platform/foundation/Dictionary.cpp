@@ -112,7 +112,7 @@ void MutableDictionary::setObject(Ref<Object> value, Ref<Object> key) {
 }
 
 void MutableDictionary::setObject(Ref<Object> value, std::u16string_view key) {
-    setObject(std::move(value), String::withUnits(std::u16string(key)));
+    setObject(std::move(value), String::withUnits(key));
 }
 
 void MutableDictionary::removeObjectForKey(const Ref<Object>& key) {

@@ -34,13 +34,12 @@ Error::Error(Ref<String> domain, long code, Ref<Dictionary> userInfo)
     : domain_(std::move(domain)), code_(code), userInfo_(userInfo ? std::move(userInfo) : Dictionary::dictionary()) {}
 
 Ref<Error> Error::errorWithDomain(std::u16string_view domain, long code, Ref<Dictionary> userInfo) {
-    return std::make_shared<Error>(String::withUnits(std::u16string(domain)), code, std::move(userInfo));
+    return std::make_shared<Error>(String::withUnits(domain), code, std::move(userInfo));
 }
 
 Ref<Error> Error::errorWithDescription(std::u16string_view domain, long code, const Ref<String>& debugDescription) {
     auto userInfo = debugDescription
-                        ? Dictionary::withEntries(
-                              {{String::withUnits(std::u16string(NSDebugDescriptionErrorKey)), debugDescription}})
+                        ? Dictionary::withEntries({{String::withUnits(NSDebugDescriptionErrorKey), debugDescription}})
                         : Dictionary::dictionary();
     return errorWithDomain(domain, code, std::move(userInfo));
 }

@@ -35,7 +35,7 @@ Exception::Exception(Ref<String> name, Ref<String> reason, Ref<Dictionary> userI
       what_(utf8(name_) + ": " + utf8(reason_)) {}
 
 void Exception::raise(std::u16string_view name, const Ref<String>& reason) {
-    throw Exception(String::withUnits(std::u16string(name)), reason);
+    throw Exception(String::withUnits(name), reason);
 }
 
 void Exception::raise(std::u16string_view name, std::string_view reasonUTF8) {

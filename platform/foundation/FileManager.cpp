@@ -172,8 +172,6 @@ std::optional<mode_t> requestedMode(const Ref<Dictionary>& attributes) {
     return static_cast<mode_t>(permissions->unsignedIntegerValue() & 07777);
 }
 
-Ref<String> text(std::u16string_view units) { return String::withUnits(std::u16string(units)); }
-
 Ref<Date> modificationDate(const struct stat& status) {
     return Date::withTimeIntervalSince1970(static_cast<double>(status.st_mtim.tv_sec) +
                                            static_cast<double>(status.st_mtim.tv_nsec) / 1e9);
@@ -216,10 +214,10 @@ Ref<Dictionary> FileManager::attributesOfItemAtPath(const Ref<String>& path, Ref
     struct stat status;
     if (::lstat(representation->c_str(), &status) != 0) return report(error, errno, path, Access::Reading), nullptr;
     return Dictionary::withEntries({
-        {text(NSFileSize), Number::numberWithUnsignedInteger(static_cast<std::uint64_t>(status.st_size))},
-        {text(NSFileType), text(fileType(status.st_mode))},
-        {text(NSFileModificationDate), modificationDate(status)},
-        {text(NSFilePosixPermissions), Number::numberWithUnsignedInteger(status.st_mode & 07777)},
+        {String::withUnits(NSFileSize), Number::numberWithUnsignedInteger(static_cast<std::uint64_t>(status.st_size))},
+        {String::withUnits(NSFileType), String::withUnits(fileType(status.st_mode))},
+        {String::withUnits(NSFileModificationDate), modificationDate(status)},
+        {String::withUnits(NSFilePosixPermissions), Number::numberWithUnsignedInteger(status.st_mode & 07777)},
     });
 }
 

@@ -131,7 +131,7 @@ KeyPath::KeyPath(std::u16string_view path) {
     std::size_t start = 0;
     while (true) {
         const auto dot = path.find(u'.', start);
-        keys_.push_back(String::withUnits(std::u16string(path.substr(start, dot - start))));
+        keys_.push_back(String::withUnits(path.substr(start, dot - start)));
         if (dot == std::u16string_view::npos) break;
         start = dot + 1;
     }

@@ -131,7 +131,7 @@ Ref<String> stringByExpandingTildeInPath(const Ref<String>& path) {
     const auto view = path->view();
     const auto slash = view.find(u'/');
     const auto user = view.substr(1, slash == std::u16string_view::npos ? std::u16string_view::npos : slash - 1);
-    const auto home = user.empty() ? NSHomeDirectory() : homeFolderOfUser(String::withUnits(std::u16string(user)));
+    const auto home = user.empty() ? NSHomeDirectory() : homeFolderOfUser(String::withUnits(user));
     if (!home) return path;
     const auto rest = slash == std::u16string_view::npos ? std::u16string_view() : view.substr(slash + 1);
     return home->stringByAppendingPathComponent(rest);

@@ -52,7 +52,9 @@ std::string numericPrefix(std::u16string_view text, bool allowFraction) {
 
 Ref<String> String::empty() { return std::make_shared<String>(std::u16string()); }
 
-Ref<String> String::withUnits(std::u16string units) { return std::make_shared<String>(std::move(units)); }
+Ref<String> String::withUnits(std::u16string&& units) { return std::make_shared<String>(std::move(units)); }
+
+Ref<String> String::withUnits(std::u16string_view units) { return std::make_shared<String>(std::u16string(units)); }
 
 Ref<String> String::withUTF8(std::string_view utf8) {
     auto units = unicode::decodeUTF8(utf8);
@@ -227,7 +229,7 @@ std::string_view MutableString::className() const { return "NSMutableString"; }
 Ref<Object> MutableString::copy() const { return String::withUnits(units_); }
 
 Ref<String> operator""_s(const char16_t* units, std::size_t length) {
-    return String::withUnits(std::u16string(units, length));
+    return String::withUnits(std::u16string_view(units, length));
 }
 
 Ref<String> operator""_s(const char* utf8, std::size_t length) {

@@ -19,7 +19,11 @@ public:
     explicit String(std::u16string units) : units_(std::move(units)) {}
 
     static Ref<String> empty();
-    static Ref<String> withUnits(std::u16string units);
+    // Takes the units over, copies them from a view, or reads a literal to
+    // its end.
+    static Ref<String> withUnits(std::u16string&& units);
+    static Ref<String> withUnits(std::u16string_view units);
+    static Ref<String> withUnits(const char16_t* units) { return withUnits(std::u16string_view(units)); }
     // Absent when the bytes are not well-formed UTF-8.
     static Ref<String> withUTF8(std::string_view utf8);
     // Decodes UTF-8, replacing ill-formed sequences with U+FFFD.

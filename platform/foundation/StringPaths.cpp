@@ -43,7 +43,7 @@ Ref<String> String::lastPathComponent() const {
     const auto path = trimTrailingSlashes(units_);
     if (path == u"/") return withUnits(u"/");
     const auto slash = path.rfind(u'/');
-    return withUnits(std::u16string(slash == std::u16string_view::npos ? path : path.substr(slash + 1)));
+    return withUnits(slash == std::u16string_view::npos ? path : path.substr(slash + 1));
 }
 
 Ref<String> String::stringByDeletingLastPathComponent() const {
@@ -65,12 +65,12 @@ Ref<String> String::stringByAppendingPathComponent(std::u16string_view component
 Ref<String> String::pathExtension() const {
     const auto dot = extensionDot(units_);
     if (dot == std::u16string_view::npos) return empty();
-    return withUnits(std::u16string(trimTrailingSlashes(units_).substr(dot + 1)));
+    return withUnits(trimTrailingSlashes(units_).substr(dot + 1));
 }
 
 Ref<String> String::stringByDeletingPathExtension() const {
     const auto dot = extensionDot(units_);
-    if (dot == std::u16string_view::npos) return withUnits(std::u16string(trimTrailingSlashes(units_)));
+    if (dot == std::u16string_view::npos) return withUnits(trimTrailingSlashes(units_));
     return withUnits(units_.substr(0, dot));
 }
 

@@ -185,7 +185,7 @@ Ref<String> URL::scheme() const { return components_.scheme.empty() ? nullptr : 
 Ref<String> URL::host() const {
     if (!components_.host || components_.host->empty()) return nullptr;
     std::u16string_view host = *components_.host;
-    if (host.starts_with(u'[')) return String::withUnits(std::u16string(host.substr(1, host.size() - 2)));
+    if (host.starts_with(u'[')) return String::withUnits(host.substr(1, host.size() - 2));
     return decodedText(components_.host);
 }
 

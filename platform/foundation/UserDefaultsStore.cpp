@@ -77,7 +77,7 @@ void DefaultsStore::setValue(std::u16string_view key, Ref<Object> value) {
         if (value && found != values_.end()) {
             found->second = std::move(value);
         } else if (value) {
-            values_.emplace(String::withUnits(std::u16string(key)), std::move(value));
+            values_.emplace(String::withUnits(key), std::move(value));
         } else if (found != values_.end()) {
             values_.erase(found);
         }

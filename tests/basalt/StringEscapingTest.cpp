@@ -61,7 +61,7 @@ TEST_P(StringEscaping, UnescapingReplacesEverySequence) {
         {u"", u""},
     };
     for (const auto& c : cases) {
-        const auto text = String::withUnits(std::u16string(c.text));
+        const auto text = String::withUnits(c.text);
         const auto result = unescaped(text);
         ASSERT_TRUE(result) << utf8(text);
         EXPECT_EQ(result->view(), c.expected) << utf8(text);

@@ -58,7 +58,7 @@ protected:
 
 Ref<Dictionary> info(Ref<Object> executable, std::u16string_view identifier = u"com.example.app") {
     auto entries = MutableDictionary::dictionary();
-    entries->setObject(String::withUnits(std::u16string(identifier)), u"CFBundleIdentifier");
+    entries->setObject(String::withUnits(identifier), u"CFBundleIdentifier");
     if (executable) entries->setObject(executable, u"CFBundleExecutable");
     return entries;
 }
