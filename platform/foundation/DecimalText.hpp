@@ -1,16 +1,13 @@
-// The shortest decimal text that reads back as the same double, as the
-// platform's descriptions print numbers: "1", "2.5", "1e+20".
+// The shortest decimal text that reads back as the same double, laid out as
+// the platform's number descriptions are: plain notation ("100000", "0.001")
+// unless the decimal exponent is below -4 or at least 17, then scientific
+// ("1e+20", "1.5e-07"). Not-a-number is "nan", infinities "inf" and "-inf".
 #pragma once
 
-#include <charconv>
 #include <string>
 
 namespace ns {
 
-inline std::string shortestDecimalText(double value) {
-    char buffer[32];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, written.ptr);
-}
+std::string shortestDecimalText(double value);
 
 }  // namespace ns

@@ -1,31 +1,39 @@
 // Boxed numbers: conversions, descriptions and numeric equality.
 #include "platform/foundation/Number.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <functional>
+#include <limits>
 
+#include "platform/foundation/DecimalText.hpp"
 #include "platform/foundation/String.hpp"
 
 namespace ns {
 
 namespace {
 
-// -1, 0 or 1 as a is below, equal to or above b, exactly for every pair of
-// integers and by double precision when either is a double.
-int numericOrder(const Number& a, const Number& b) {
-    if (a.isIntegral() && b.isIntegral()) {
-        const bool aNegative = a.kind() != Number::Kind::Unsigned && a.integerValue() < 0;
-        const bool bNegative = b.kind() != Number::Kind::Unsigned && b.integerValue() < 0;
-        if (aNegative != bNegative) return aNegative ? -1 : 1;
-        if (aNegative) {
-            const auto x = a.integerValue(), y = b.integerValue();
-            return x < y ? -1 : x > y ? 1 : 0;
-        }
-        const auto x = a.unsignedIntegerValue(), y = b.unsignedIntegerValue();
-        return x < y ? -1 : x > y ? 1 : 0;
+// Every 64-bit integer and every double is exactly a long double here, so
+// comparing two numbers as long doubles is exact, as the platform compares a
+// wide integer with a double: 2^53 + 1 is not 2^53.
+static_assert(std::numeric_limits<long double>::digits >= 64, "long double must hold every 64-bit integer exactly");
+
+long double exactValue(const Number& number) {
+    switch (number.kind()) {
+        case Number::Kind::Boolean:
+        case Number::Kind::Unsigned: return static_cast<long double>(number.unsignedIntegerValue());
+        case Number::Kind::Signed: return static_cast<long double>(number.integerValue());
+        case Number::Kind::Double: return number.doubleValue();
     }
-    const double x = a.doubleValue(), y = b.doubleValue();
+    return 0;
+}
+
+// -1, 0 or 1 as a is below, equal to or above b. Not-a-number orders below
+// every other number and the same as itself, so that sorting stays a strict
+// weak order; it is equal to nothing all the same (see isEqual).
+int numericOrder(const Number& a, const Number& b) {
+    const long double x = exactValue(a), y = exactValue(b);
+    const bool xIsNaN = std::isnan(x), yIsNaN = std::isnan(y);
+    if (xIsNaN || yIsNaN) return xIsNaN == yIsNaN ? 0 : xIsNaN ? -1 : 1;
     return x < y ? -1 : x > y ? 1 : 0;
 }
 
@@ -69,33 +77,32 @@ double Number::doubleValue() const noexcept { return bits_.doubleValue; }
 std::string_view Number::className() const { return kind_ == Kind::Boolean ? "__NSCFBoolean" : "NSNumber"; }
 
 Ref<String> Number::description() const {
-    char buffer[64];
-    std::to_chars_result written{};
     switch (kind_) {
         case Kind::Boolean:
-        case Kind::Unsigned: written = std::to_chars(buffer, buffer + sizeof buffer, bits_.unsignedValue); break;
-        case Kind::Signed: written = std::to_chars(buffer, buffer + sizeof buffer, bits_.signedValue); break;
-        case Kind::Double:
-            if (std::isnan(bits_.doubleValue)) return u"nan"_s;
-            if (std::isinf(bits_.doubleValue)) return bits_.doubleValue > 0 ? u"inf"_s : u"-inf"_s;
-            written = std::to_chars(buffer, buffer + sizeof buffer, bits_.doubleValue);
-            break;
+        case Kind::Unsigned: return String::withUTF8Lossy(std::to_string(bits_.unsignedValue));
+        case Kind::Signed: return String::withUTF8Lossy(std::to_string(bits_.signedValue));
+        case Kind::Double: return String::withUTF8Lossy(shortestDecimalText(bits_.doubleValue));
     }
-    return String::withUnits(std::u16string(buffer, written.ptr));
+    return String::empty();
 }
 
 bool Number::isEqual(const Object& other) const {
     const auto* number = dynamic_cast<const Number*>(&other);
-    return number && numericOrder(*this, *number) == 0;
+    // Not-a-number is equal to no number, itself included.
+    return number && numericOrder(*this, *number) == 0 && !std::isnan(exactValue(*this));
 }
 
 std::size_t Number::hash() const {
-    const double value = bits_.doubleValue;
-    // Equal numbers of different kinds must hash alike.
-    if (isIntegral() || (value == std::trunc(value) && std::fabs(value) < 9.2e18))
-        return std::hash<std::uint64_t>{}(isIntegral() ? bits_.unsignedValue
-                                                       : static_cast<std::uint64_t>(bits_.signedValue));
-    return std::hash<double>{}(value);
+    // Equal numbers hash alike whatever their kinds: a whole number in the
+    // 64-bit integer range hashes as that integer, any other double by value.
+    const long double value = exactValue(*this);
+    constexpr long double kSignedLowest = -0x1p63L, kUnsignedEnd = 0x1p64L;
+    if (value == std::trunc(value) && value >= kSignedLowest && value < kUnsignedEnd) {
+        const auto bits = value < 0 ? static_cast<std::uint64_t>(static_cast<std::int64_t>(value))
+                                    : static_cast<std::uint64_t>(value);
+        return std::hash<std::uint64_t>{}(bits);
+    }
+    return std::isnan(value) ? 0 : std::hash<double>{}(bits_.doubleValue);
 }
 
 ComparisonResult Number::compare(const Object& other) const {

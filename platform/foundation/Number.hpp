@@ -1,5 +1,7 @@
 // Boxed numbers: signed and unsigned 64-bit integers, doubles and booleans.
-// Equality and order are numeric across kinds, as the platform's are.
+// Equality and order are numeric across kinds and exact, as the platform's
+// are: the integer 2^53 + 1 is not equal to the double 2^53, and true is 1.
+// Not-a-number is equal to no number; equal numbers hash alike.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +29,7 @@ public:
     std::uint64_t unsignedIntegerValue() const noexcept;
     double doubleValue() const noexcept;
     float floatValue() const noexcept { return static_cast<float>(doubleValue()); }
-    // The description: "1", "-3", "2.5"; booleans as "1" and "0".
+    // The description: "1", "-3", "2.5", "1e+20"; booleans as "1" and "0".
     Ref<String> stringValue() const { return description(); }
 
     std::string_view className() const override;
