@@ -1,11 +1,10 @@
 // Descriptions of lists, dictionaries and sets in the old-style
 // property-list syntax the platform prints them in.
-
 #include "platform/foundation/CollectionDescription.hpp"
 
 #include "platform/foundation/Array.hpp"
+#include "platform/foundation/Data.hpp"
 #include "platform/foundation/Dictionary.hpp"
-#include "platform/foundation/QuotedText.hpp"
 #include "platform/foundation/Set.hpp"
 #include "platform/foundation/String.hpp"
 
@@ -13,23 +12,73 @@ namespace ns::detail {
 
 namespace {
 
+constexpr std::size_t kIndentWidth = 4;
+
+bool isASCIIAlphanumeric(char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+}
+
 bool needsQuotes(std::u16string_view text) {
     if (text.empty()) return true;
-    for (const char16_t c : text) {
-        const bool plain = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
-                           c == u'_' || c == u'$' || c == u'+' || c == u'/' || c == u':' || c == u'.' || c == u'-';
-        if (!plain) return true;
-    }
+    for (const char16_t c : text)
+        if (!isASCIIAlphanumeric(c)) return true;
     return false;
 }
 
-void indent(std::u16string& out, int depth) { out.append(static_cast<std::size_t>(depth) * 4, u' '); }
+// Appends value as count digits of bitsPerDigit bits each: 3 for octal, 4
+// for hexadecimal.
+void appendDigits(std::u16string& out, unsigned value, int bitsPerDigit, int count) {
+    static constexpr char16_t kDigits[] = u"0123456789abcdef";
+    const unsigned mask = (1U << bitsPerDigit) - 1;
+    for (int shift = (count - 1) * bitsPerDigit; shift >= 0; shift -= bitsPerDigit)
+        out.push_back(kDigits[(value >> shift) & mask]);
+}
+
+// Quotes text with backslash escapes: the C escapes for quote, backslash
+// and the common control characters, "\ooo" in octal for the other control
+// characters and "\Uxxxx" for every unit beyond ASCII.
+void appendQuoted(std::u16string& out, std::u16string_view text) {
+    out.push_back(u'"');
+    for (const char16_t c : text) {
+        switch (c) {
+            case u'"': out.append(u"\\\""); break;
+            case u'\\': out.append(u"\\\\"); break;
+            case u'\a': out.append(u"\\a"); break;
+            case u'\b': out.append(u"\\b"); break;
+            case u'\f': out.append(u"\\f"); break;
+            case u'\n': out.append(u"\\n"); break;
+            case u'\r': out.append(u"\\r"); break;
+            case u'\t': out.append(u"\\t"); break;
+            case u'\v': out.append(u"\\v"); break;
+            default:
+                if (c >= 0x80) {
+                    out.append(u"\\U");
+                    appendDigits(out, c, 4, 4);
+                } else if (c < 0x20 || c == 0x7F) {
+                    out.push_back(u'\\');
+                    appendDigits(out, c, 3, 3);
+                } else {
+                    out.push_back(c);
+                }
+        }
+    }
+    out.push_back(u'"');
+}
+
+void appendLeaf(std::u16string& out, std::u16string_view text) {
+    if (needsQuotes(text))
+        appendQuoted(out, text);
+    else
+        out.append(text);
+}
+
+void indent(std::u16string& out, int depth) { out.append(static_cast<std::size_t>(depth) * kIndentWidth, u' '); }
 
 template <class Members>
 void appendList(std::u16string& out, const Members& members, int depth, std::u16string_view open,
                 std::u16string_view close) {
-    out.append(open);
-    out.push_back(u'\n');
+    indent(out, depth);
+    out.append(open).push_back(u'\n');
     bool first = true;
     for (const auto& member : members) {
         if (!first) out.append(u",\n");
@@ -42,33 +91,36 @@ void appendList(std::u16string& out, const Members& members, int depth, std::u16
     out.append(close);
 }
 
+void appendDictionary(std::u16string& out, const Dictionary& map, int depth) {
+    indent(out, depth);
+    out.append(u"{\n");
+    const auto keys = map.sortedKeys();
+    for (const auto& key : *keys) {
+        indent(out, depth + 1);
+        appendNestedDescription(out, *key, depth + 1);
+        out.append(u" = ");
+        appendNestedDescription(out, *map.objectForKey(key), depth + 1);
+        out.append(u";\n");
+    }
+    indent(out, depth);
+    out.push_back(u'}');
+}
+
 }  // namespace
 
 void appendNestedDescription(std::u16string& out, const Object& object, int depth) {
-    if (const auto* text = dynamic_cast<const String*>(&object)) {
-        if (needsQuotes(text->view()))
-            appendQuotedText(out, text->view());
-        else
-            out.append(text->view());
-    } else if (const auto* list = dynamic_cast<const Array*>(&object)) {
+    if (const auto* text = dynamic_cast<const String*>(&object))
+        appendLeaf(out, text->view());
+    else if (const auto* list = dynamic_cast<const Array*>(&object))
         appendList(out, list->objects(), depth, u"(", u")");
-    } else if (const auto* set = dynamic_cast<const Set*>(&object)) {
+    else if (const auto* set = dynamic_cast<const Set*>(&object))
         appendList(out, set->members(), depth, u"{(", u")}");
-    } else if (const auto* map = dynamic_cast<const Dictionary*>(&object)) {
-        out.append(u"{\n");
-        const auto keys = map->sortedKeys();
-        for (const auto& key : *keys) {
-            indent(out, depth + 1);
-            appendNestedDescription(out, *key, depth + 1);
-            out.append(u" = ");
-            appendNestedDescription(out, *map->objectForKey(key), depth + 1);
-            out.append(u";\n");
-        }
-        indent(out, depth);
-        out.push_back(u'}');
-    } else {
+    else if (const auto* map = dynamic_cast<const Dictionary*>(&object))
+        appendDictionary(out, *map, depth);
+    else if (dynamic_cast<const Data*>(&object))
         out.append(object.description()->view());
-    }
+    else
+        appendLeaf(out, object.description()->view());
 }
 
 }  // namespace ns::detail

@@ -53,7 +53,7 @@ TEST(KeyValueCoding, PathsReadStepByStep) {
         {u"missing.name", u"(absent)"},  // an absent step ends the walk
         {u"owner.missing", u"(absent)"},
         {u"children.name", u"(\n    Bo,\n    Cy,\n    Di\n)"},  // lists map the key over their members
-        {u"children.age", u"(\n    7,\n    12,\n    <null>\n)"},
+        {u"children.age", u"(\n    7,\n    12,\n    \"<null>\"\n)"},
         {u"children.name.length", u"(\n    2,\n    2,\n    2\n)"},
         {u"title.self", u"Smiths"},
         {u"owner.self", u"(absent)"},  // in a dictionary, "self" is an entry

@@ -34,7 +34,7 @@ TEST(ObjectModel, DescriptionsAreThePlatformsTexts) {
         {Array::withObjects({u"a"_s, u"b c"_s}), "(\n    a,\n    \"b c\"\n)"},
         {Array::array(), "(\n)"},
         {Dictionary::withEntries({{u"b"_s, Number::numberWithInteger(2)}, {u"a"_s, Array::withObjects({u"x"_s})}}),
-         "{\n    a = (\n        x\n    );\n    b = 2;\n}"},
+         "{\n    a =     (\n        x\n    );\n    b = 2;\n}"},
         {Value::valueWithRect(makeRect(0, 0, 10, 20.5)), "NSRect: {{0, 0}, {10, 20.5}}"},
         {URL::fileURLWithPath(u"/Applications/My App.app"_s, false), "file:///Applications/My%20App.app"},
     };
