@@ -21,4 +21,11 @@ std::string_view Predicate::className() const { return "NSPredicate"; }
 
 Ref<String> Predicate::description() const { return predicateFormat(); }
 
+bool Predicate::isEqual(const Object& other) const {
+    const auto* predicate = dynamic_cast<const Predicate*>(&other);
+    return predicate && predicate::sameCondition(*condition_, *predicate->condition_);
+}
+
+std::size_t Predicate::hash() const { return predicate::hashCondition(*condition_); }
+
 }  // namespace ns

@@ -65,6 +65,11 @@ public:
 
     std::string_view className() const override;
     Ref<String> description() const override;  // the predicate format
+    // Predicates are equal when their trees are: parsed from the same format
+    // with equal arguments, or from formats that differ only in spelling
+    // ("=" and "==", keyword case, redundant parentheses).
+    bool isEqual(const Object& other) const override;
+    std::size_t hash() const override;
 
     // Public for make_shared; use predicateWithFormat.
     explicit Predicate(std::shared_ptr<const predicate::Condition> condition);

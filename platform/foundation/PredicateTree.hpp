@@ -99,4 +99,10 @@ bool evaluate(const Condition& condition, const Ref<Object>& object);
 // (PredicateFormatting.cpp)
 std::u16string format(const Condition& condition);
 
+// Whether two trees are the same predicate: the same shape, operators,
+// options and key paths, and equal constants; and a hash that agrees.
+// (PredicateEquality.cpp)
+bool sameCondition(const Condition& a, const Condition& b);
+std::size_t hashCondition(const Condition& condition);
+
 }  // namespace ns::predicate

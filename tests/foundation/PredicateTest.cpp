@@ -1,5 +1,6 @@
 // Predicates: parsing formats with their arguments, evaluating them against
-// dictionaries and strings, the errors they raise and the text they print.
+// dictionaries and strings, the errors they raise, the text they print and
+// when two are equal.
 #include <string>
 #include <thread>
 #include <vector>
@@ -528,4 +529,50 @@ TEST(PredicateFormat, CanonicalTextParsesBackToTheSamePredicate) {
         EXPECT_EQ(again->predicateFormat()->view(), c.text);
         EXPECT_EQ(again->evaluateWithObject(p), predicate->evaluateWithObject(p));
     }
+}
+
+TEST(PredicateEquality, PredicatesOfTheSameTreeAreEqualAndHashAlike) {
+    const auto ownerName = u"owner.name"_s;
+    const auto ann = u"Ann"_s;
+    struct Pair {
+        const char16_t* a;
+        std::vector<FormatArgument> arguments;
+        const char16_t* b;
+        bool equal;
+    };
+    const Pair pairs[] = {
+        {u"age == 42", {}, u"age == 42", true},
+        {u"age = 42", {}, u"age == 42", true},
+        {u"name beginswith[c] 'Zo'", {}, u"name BEGINSWITH[c] \"Zo\"", true},
+        {u"(a == 1)", {}, u"a == 1", true},
+        {u"!(a == 1)", {}, u"NOT a == 1", true},
+        {u"a == 1 AND (b == 2 AND c == 3)", {}, u"a == 1 AND b == 2 AND c == 3", true},
+        {u"%K == %@", {ownerName, ann}, u"owner.name == 'Ann'", true},
+        {u"age == %d", {42}, u"age == 42.0", true},
+        {u"x == nil", {}, u"x == NULL", true},
+        {u"SELF == 1", {}, u"self == 1", true},
+        {u"truepredicate", {}, u"TRUEPREDICATE", true},
+        {u"age == 42", {}, u"age == 43", false},
+        {u"age == 9007199254740993", {}, u"age == 9007199254740992.0", false},
+        {u"age == 42", {}, u"age != 42", false},
+        {u"name == 'a'", {}, u"name == 'A'", false},
+        {u"name BEGINSWITH 'a'", {}, u"name BEGINSWITH[c] 'a'", false},
+        {u"a == 1 AND b == 2", {}, u"b == 2 AND a == 1", false},
+        {u"a == 1 AND b == 2", {}, u"a == 1 OR b == 2", false},
+        {u"ANY tags == 1", {}, u"tags == 1", false},
+        {u"a.b == 1", {}, u"a == 1", false},
+        {u"a == 1", {}, u"1 == a", false},
+        {u"TRUEPREDICATE", {}, u"FALSEPREDICATE", false},
+    };
+    for (const auto& pair : pairs) {
+        SCOPED_TRACE(utf8(String::withUnits(pair.a)) + " and " + utf8(String::withUnits(pair.b)));
+        const auto a = Predicate::predicateWithFormat(pair.a, pair.arguments);
+        const auto b = Predicate::predicateWithFormat(pair.b);
+        EXPECT_EQ(a->isEqual(*b), pair.equal);
+        EXPECT_EQ(b->isEqual(*a), pair.equal);
+        if (pair.equal) {
+            EXPECT_EQ(a->hash(), b->hash());
+        }
+    }
+    EXPECT_FALSE(Predicate::predicateWithFormat(u"a == 1")->isEqual(*u"a == 1"_s));
 }
