@@ -27,6 +27,7 @@ ComparisonResult Object::compare(const Object& other) const {
 }
 
 Ref<Object> Object::valueForKey(const String& key) const {
+    if (key.view() == u"description") return description();
     Exception::raise(NSUndefinedKeyException, "[<" + std::string(className()) +
                                                   "> valueForUndefinedKey:]: this class is not key value "
                                                   "coding-compliant for the key " +

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/Array.hpp"
+#include "platform/foundation/Data.hpp"
+#include "platform/foundation/Date.hpp"
 #include "platform/foundation/Dictionary.hpp"
 #include "platform/foundation/Exception.hpp"
 #include "platform/foundation/KeyValueCoding.hpp"
@@ -10,6 +12,7 @@
 #include "platform/foundation/Number.hpp"
 #include "platform/foundation/Set.hpp"
 #include "platform/foundation/String.hpp"
+#include "platform/foundation/URL.hpp"
 
 using namespace ns;
 
@@ -56,10 +59,25 @@ TEST(KeyValueCoding, PathsReadStepByStep) {
         {u"children.age", u"(\n    7,\n    12,\n    \"<null>\"\n)"},
         {u"children.name.length", u"(\n    2,\n    2,\n    2\n)"},
         {u"title.self", u"Smiths"},
-        {u"owner.self", u"(absent)"},  // in a dictionary, "self" is an entry
+        {u"title.description", u"Smiths"},  // every object has a description
+        {u"children.age.description", u"(\n    7,\n    12,\n    \"<null>\"\n)"},
+        {u"owner.description", u"(absent)"},  // except that a dictionary looks it up
+        {u"owner.self", u"(absent)"},         // in a dictionary, "self" is an entry
     };
     for (const auto& c : cases)
         EXPECT_EQ(textOf(valueForKeyPath(object, c.path)), c.value) << utf8(String::withUnits(c.path));
+}
+
+TEST(KeyValueCoding, EveryObjectAnswersItsDescription) {
+    const Ref<Object> objects[] = {integer(-3),
+                                   Number::numberWithDouble(0.5),
+                                   Data::withString("\x01"),
+                                   Date::withTimeIntervalSince1970(0),
+                                   URL::URLWithString(u"https://example.com"_s),
+                                   Null::null()};
+    for (const auto& object : objects)
+        EXPECT_EQ(textOf(object->valueForKey(*u"description"_s)), object->description()->view())
+            << utf8(object->description());
 }
 
 TEST(KeyValueCoding, AbsentObjectAndSelfPath) {
