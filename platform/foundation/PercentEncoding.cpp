@@ -80,9 +80,11 @@ bool isUnreserved(char32_t c) noexcept {
 }
 
 bool isAllowed(char32_t c, Allowed component) noexcept {
+    if (component == Allowed::FilePath && c == ';') return false;
     if (isUnreserved(c) || isSubDelimiter(c)) return true;
     switch (component) {
-        case Allowed::Path: return c == ':' || c == '@' || c == '/';
+        case Allowed::Path:
+        case Allowed::FilePath: return c == ':' || c == '@' || c == '/';
         case Allowed::PathSegment: return c == ':' || c == '@';
         case Allowed::Query:
         case Allowed::Fragment: return c == ':' || c == '@' || c == '/' || c == '?';

@@ -11,8 +11,10 @@ class CharacterSet;
 
 namespace ns::percent {
 
-// The characters a component may hold as they are.
-enum class Allowed { Path, PathSegment, Query, Fragment, Host, User };
+// The characters a component may hold as they are. FilePath is Path without
+// ";", which the platform escapes in the paths of file URLs (older URL syntax
+// read it as the start of parameters).
+enum class Allowed { Path, FilePath, PathSegment, Query, Fragment, Host, User };
 
 bool isUnreserved(char32_t c) noexcept;
 bool isAllowed(char32_t c, Allowed component) noexcept;

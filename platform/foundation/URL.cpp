@@ -150,7 +150,7 @@ Ref<URL> URL::fileURLWithAbsolutePath(std::u16string_view path, bool isDirectory
     Components parts;
     parts.scheme = u"file";
     parts.host = u"";
-    parts.path = percent::encode(path, percent::Allowed::Path);
+    parts.path = percent::encode(path, percent::Allowed::FilePath);
     if (isDirectory && !parts.path.ends_with(u'/')) parts.path.push_back(u'/');
     auto absolute = compose(parts);
     return std::make_shared<URL>(std::move(parts), std::move(absolute));
@@ -198,6 +198,7 @@ Ref<String> URL::query() const { return optionalText(components_.query); }
 Ref<String> URL::fragment() const { return optionalText(components_.fragment); }
 
 Ref<String> URL::path() const {
+    if (!isHierarchical()) return nullptr;
     auto decoded = percent::decode(components_.path);
     if (!decoded) return nullptr;
     while (decoded->size() > 1 && decoded->back() == u'/') decoded->pop_back();
@@ -219,12 +220,17 @@ Ref<Array> URL::pathComponents() const {
     return text ? text->pathComponents() : Array::array();
 }
 
-bool URL::hasDirectoryPath() const noexcept { return components_.path.ends_with(u'/'); }
+bool URL::hasDirectoryPath() const noexcept { return isHierarchical() && components_.path.ends_with(u'/'); }
+
+bool URL::isHierarchical() const noexcept {
+    return components_.scheme.empty() || components_.host || components_.path.empty() ||
+           components_.path.starts_with(u'/');
+}
 
 Ref<URL> URL::URLByAppendingPathComponent(std::u16string_view component) const {
     Components parts = components_;
     if (!parts.path.ends_with(u'/')) parts.path.push_back(u'/');
-    parts.path.append(percent::encode(component, percent::Allowed::Path));
+    parts.path.append(percent::encode(component, isFileURL() ? percent::Allowed::FilePath : percent::Allowed::Path));
     auto absolute = compose(parts);
     return std::make_shared<URL>(std::move(parts), std::move(absolute));
 }

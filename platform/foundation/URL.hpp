@@ -25,7 +25,9 @@ public:
     };
 
     // A file URL for path: a relative path is taken from the current
-    // directory; an existing folder gets a trailing "/".
+    // directory; an existing folder gets a trailing "/". The path is
+    // percent-encoded as the platform does, ";" included ("/a;b" gives
+    // "file:///a%3Bb").
     static Ref<URL> fileURLWithPath(const Ref<String>& path);  // raises for absent
     static Ref<URL> fileURLWithPath(const Ref<String>& path, bool isDirectory);
     // Absent when text is not a URL by the generic syntax.
@@ -40,7 +42,9 @@ public:
     std::optional<int> port() const { return components_.port; }
     Ref<String> query() const;  // percent-encoded; absent when none
     Ref<String> fragment() const;
-    // The percent-decoded path without a trailing "/" (but "/" itself).
+    // The percent-decoded path without a trailing "/" (but "/" itself);
+    // absent for a URL that is not hierarchical ("mailto:a@b", "data:,a23":
+    // a scheme followed by neither "//" nor "/").
     Ref<String> path() const;
     Ref<String> lastPathComponent() const;
     Ref<String> pathExtension() const;
@@ -60,6 +64,7 @@ public:
         : components_(std::move(components)), absolute_(std::move(absolute)) {}
 
 private:
+    bool isHierarchical() const noexcept;
     static Ref<URL> fileURLWithAbsolutePath(std::u16string_view path, bool isDirectory);
     static Ref<String> absolutePath(const Ref<String>& path);
 
