@@ -9,7 +9,7 @@ namespace basalt {
 
 namespace {
 
-ns::Ref<ns::Array> makeList(ns::Array::Storage pieces) { return std::make_shared<ns::Array>(std::move(pieces)); }
+ns::Ref<ns::Array> makeList(ns::Array::Storage pieces) { return ns::Array::withObjects(std::move(pieces)); }
 
 ns::Ref<ns::Array> splitAtCharacters(std::u16string_view text, const ns::CharacterSet& separators) {
     ns::Array::Storage pieces;

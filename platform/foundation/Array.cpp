@@ -23,11 +23,11 @@ void requirePresent(const Ref<Object>& object, std::string_view operation) {
 
 }  // namespace
 
-Ref<Array> Array::array() { return std::make_shared<Array>(Storage()); }
+Ref<Array> Array::array() { return std::make_shared<Array>(Passkey<Array>(), Storage()); }
 
 Ref<Array> Array::withObjects(Storage objects) {
     for (const auto& object : objects) requirePresent(object, "+[NSArray arrayWithObjects:]");
-    return std::make_shared<Array>(std::move(objects));
+    return std::make_shared<Array>(Passkey<Array>(), std::move(objects));
 }
 
 Ref<Array> Array::withObjects(std::initializer_list<Ref<Object>> objects) { return withObjects(Storage(objects)); }
@@ -71,15 +71,20 @@ Ref<Object> Array::valueForKey(const String& key) const {
         auto value = object->valueForKey(key);
         values.push_back(value ? std::move(value) : std::static_pointer_cast<Object>(Null::null()));
     }
-    return std::make_shared<Array>(std::move(values));
+    return std::make_shared<Array>(Passkey<Array>(), std::move(values));
 }
 
 Ref<Object> Array::copy() const { return self(); }
 
-Ref<MutableArray> MutableArray::array() { return std::make_shared<MutableArray>(Storage()); }
+Ref<MutableArray> MutableArray::array() { return std::make_shared<MutableArray>(Passkey<MutableArray>(), Storage()); }
+
+Ref<MutableArray> MutableArray::withObjects(Storage objects) {
+    for (const auto& object : objects) requirePresent(object, "+[NSMutableArray arrayWithObjects:]");
+    return std::make_shared<MutableArray>(Passkey<MutableArray>(), std::move(objects));
+}
 
 Ref<MutableArray> MutableArray::withArray(const Array& other) {
-    return std::make_shared<MutableArray>(other.objects());
+    return std::make_shared<MutableArray>(Passkey<MutableArray>(), other.objects());
 }
 
 void MutableArray::addObject(Ref<Object> object) {
@@ -121,6 +126,6 @@ void MutableArray::removeLastObject() {
 
 std::string_view MutableArray::className() const { return "NSMutableArray"; }
 
-Ref<Object> MutableArray::copy() const { return std::make_shared<Array>(objects_); }
+Ref<Object> MutableArray::copy() const { return Array::withObjects(objects_); }
 
 }  // namespace ns

@@ -14,7 +14,7 @@ class Array : public Object {
 public:
     using Storage = std::vector<Ref<Object>>;
 
-    explicit Array(Storage objects) : objects_(std::move(objects)) {}
+    Array(Passkey<Array>, Storage objects) : objects_(std::move(objects)) {}
 
     static Ref<Array> array();
     static Ref<Array> withObjects(Storage objects);  // raises for absent members
@@ -46,14 +46,17 @@ public:
     Ref<Object> copy() const override;
 
 protected:
+    explicit Array(Storage objects) : objects_(std::move(objects)) {}
+
     Storage objects_;
 };
 
 class MutableArray final : public Array {
 public:
-    using Array::Array;
+    MutableArray(Passkey<MutableArray>, Storage objects) : Array(std::move(objects)) {}
 
     static Ref<MutableArray> array();
+    static Ref<MutableArray> withObjects(Storage objects);  // raises for absent members
     static Ref<MutableArray> withArray(const Array& other);
 
     void addObject(Ref<Object> object);

@@ -14,12 +14,6 @@ struct CharacterSet::Members {
 
 namespace {
 
-Ref<CharacterSet> freeze(const icu::UnicodeSet& set) {
-    auto members = std::make_unique<CharacterSet::Members>(CharacterSet::Members{set});
-    members->set.freeze();
-    return std::make_shared<CharacterSet>(std::move(members));
-}
-
 icu::UnicodeSet generalCategories(std::int32_t mask) {
     icu::UnicodeSet set;
     UErrorCode status = U_ZERO_ERROR;
@@ -27,34 +21,40 @@ icu::UnicodeSet generalCategories(std::int32_t mask) {
     return set;
 }
 
-Ref<CharacterSet> makeWhitespace() {
+icu::UnicodeSet whitespace() {
     icu::UnicodeSet set = generalCategories(U_GC_ZS_MASK);
     set.add(U'\t');
-    return freeze(set);
+    return set;
 }
 
-Ref<CharacterSet> makeWhitespaceAndNewline() {
+icu::UnicodeSet whitespaceAndNewline() {
     icu::UnicodeSet set = generalCategories(U_GC_Z_MASK);
     set.add(U'\t', U'\r').add(0x85);
-    return freeze(set);
+    return set;
 }
 
-Ref<CharacterSet> makeNewline() {
+icu::UnicodeSet newline() {
     icu::UnicodeSet set(U'\n', U'\r');
     set.add(0x85).add(0x2028, 0x2029);
-    return freeze(set);
+    return set;
 }
 
-Ref<CharacterSet> makeURLQueryAllowed() {
+icu::UnicodeSet URLQueryAllowed() {
     icu::UnicodeSet set(U'a', U'z');
     set.add(U'A', U'Z').add(U'0', U'9');
     for (const char32_t c : std::u32string_view(U"-._~!$&'()*+,;=:@/?")) set.add(static_cast<UChar32>(c));
-    return freeze(set);
+    return set;
 }
 
 }  // namespace
 
-CharacterSet::CharacterSet(std::unique_ptr<const Members> members) : members_(std::move(members)) {
+Ref<CharacterSet> CharacterSet::frozen(Members members) {
+    members.set.freeze();
+    return std::make_shared<CharacterSet>(Passkey<CharacterSet>(), std::make_unique<const Members>(std::move(members)));
+}
+
+CharacterSet::CharacterSet(Passkey<CharacterSet>, std::unique_ptr<const Members> members)
+    : members_(std::move(members)) {
     for (char32_t c = 0; c < 0x100; ++c)
         if (members_->set.contains(static_cast<UChar32>(c))) latin1_[c >> 6] |= std::uint64_t{1} << (c & 63);
 }
@@ -62,22 +62,22 @@ CharacterSet::CharacterSet(std::unique_ptr<const Members> members) : members_(st
 CharacterSet::~CharacterSet() = default;
 
 Ref<CharacterSet> CharacterSet::whitespaceCharacterSet() {
-    static const Ref<CharacterSet> set = makeWhitespace();
+    static const Ref<CharacterSet> set = frozen({whitespace()});
     return set;
 }
 
 Ref<CharacterSet> CharacterSet::whitespaceAndNewlineCharacterSet() {
-    static const Ref<CharacterSet> set = makeWhitespaceAndNewline();
+    static const Ref<CharacterSet> set = frozen({whitespaceAndNewline()});
     return set;
 }
 
 Ref<CharacterSet> CharacterSet::newlineCharacterSet() {
-    static const Ref<CharacterSet> set = makeNewline();
+    static const Ref<CharacterSet> set = frozen({newline()});
     return set;
 }
 
 Ref<CharacterSet> CharacterSet::URLQueryAllowedCharacterSet() {
-    static const Ref<CharacterSet> set = makeURLQueryAllowed();
+    static const Ref<CharacterSet> set = frozen({URLQueryAllowed()});
     return set;
 }
 
@@ -89,13 +89,13 @@ Ref<CharacterSet> CharacterSet::characterSetWithCharactersInString(std::u16strin
         if (U16_IS_LEAD(c) && i < text.size() && U16_IS_TRAIL(text[i])) c = U16_GET_SUPPLEMENTARY(c, text[i++]);
         set.add(c);
     }
-    return freeze(set);
+    return frozen({set});
 }
 
 Ref<CharacterSet> CharacterSet::characterSetWithRange(CodePointRange range) {
     // UnicodeSet clamps its bounds to the code space and answers an empty
     // set when first is past last.
-    return freeze(icu::UnicodeSet(static_cast<UChar32>(range.first), static_cast<UChar32>(range.last)));
+    return frozen({icu::UnicodeSet(static_cast<UChar32>(range.first), static_cast<UChar32>(range.last))});
 }
 
 bool CharacterSet::isMemberBeyondLatin1(char32_t codePoint) const noexcept {
@@ -106,7 +106,7 @@ Ref<CharacterSet> CharacterSet::invertedSet() const {
     // A copy of a frozen set is frozen too, and would ignore complement().
     std::unique_ptr<icu::UnicodeSet> inverted(members_->set.cloneAsThawed());
     inverted->complement();
-    return freeze(*inverted);
+    return frozen({*inverted});
 }
 
 std::vector<CharacterSet::CodePointRange> CharacterSet::memberRanges() const {

@@ -53,12 +53,13 @@ public:
     bool isEqual(const Object& other) const override;
     std::size_t hash() const override;
 
-    // The factories build sets; this is public for make_shared only.
     struct Members;
-    explicit CharacterSet(std::unique_ptr<const Members> members);
+    CharacterSet(Passkey<CharacterSet>, std::unique_ptr<const Members> members);
     ~CharacterSet() override;
 
 private:
+    // The set of members, frozen for fast lookups.
+    static Ref<CharacterSet> frozen(Members members);
     bool isMemberBeyondLatin1(char32_t codePoint) const noexcept;
 
     std::unique_ptr<const Members> members_;

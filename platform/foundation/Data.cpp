@@ -8,14 +8,20 @@
 
 namespace ns {
 
-Ref<Data> Data::data() { return std::make_shared<Data>(Bytes()); }
+namespace {
 
-Ref<Data> Data::withBytes(Bytes bytes) { return std::make_shared<Data>(std::move(bytes)); }
-
-Ref<Data> Data::withBytes(const void* bytes, std::size_t length) {
+Data::Bytes copyOf(const void* bytes, std::size_t length) {
     const auto* first = static_cast<const std::uint8_t*>(bytes);
-    return std::make_shared<Data>(Bytes(first, first + length));
+    return {first, first + length};
 }
+
+}  // namespace
+
+Ref<Data> Data::data() { return withBytes(Bytes()); }
+
+Ref<Data> Data::withBytes(Bytes bytes) { return std::make_shared<Data>(Passkey<Data>(), std::move(bytes)); }
+
+Ref<Data> Data::withBytes(const void* bytes, std::size_t length) { return withBytes(copyOf(bytes, length)); }
 
 Ref<Data> Data::subdataWithRange(Range range) const {
     if (range.location > bytes_.size() || range.length > bytes_.size() - range.location)
@@ -48,9 +54,15 @@ std::size_t Data::hash() const { return std::hash<std::string_view>{}(view().sub
 
 Ref<Object> Data::copy() const { return self(); }
 
-Ref<MutableData> MutableData::data() { return std::make_shared<MutableData>(Bytes()); }
+Ref<MutableData> MutableData::data() { return std::make_shared<MutableData>(Passkey<MutableData>(), Bytes()); }
 
-Ref<MutableData> MutableData::withData(const Data& other) { return std::make_shared<MutableData>(other.storage()); }
+Ref<MutableData> MutableData::withBytes(const void* bytes, std::size_t length) {
+    return std::make_shared<MutableData>(Passkey<MutableData>(), copyOf(bytes, length));
+}
+
+Ref<MutableData> MutableData::withData(const Data& other) {
+    return std::make_shared<MutableData>(Passkey<MutableData>(), other.storage());
+}
 
 void MutableData::appendBytes(const void* bytes, std::size_t length) {
     const auto* first = static_cast<const std::uint8_t*>(bytes);
@@ -59,6 +71,6 @@ void MutableData::appendBytes(const void* bytes, std::size_t length) {
 
 std::string_view MutableData::className() const { return "NSMutableData"; }
 
-Ref<Object> MutableData::copy() const { return std::make_shared<Data>(bytes_); }
+Ref<Object> MutableData::copy() const { return Data::withBytes(bytes_); }
 
 }  // namespace ns

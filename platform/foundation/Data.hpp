@@ -22,7 +22,7 @@ class Data : public Object {
 public:
     using Bytes = std::vector<std::uint8_t>;
 
-    explicit Data(Bytes bytes) : bytes_(std::move(bytes)) {}
+    Data(Passkey<Data>, Bytes bytes) : bytes_(std::move(bytes)) {}
 
     static Ref<Data> data();
     static Ref<Data> withBytes(Bytes bytes);
@@ -53,14 +53,17 @@ public:
     Ref<Object> copy() const override;
 
 protected:
+    explicit Data(Bytes bytes) : bytes_(std::move(bytes)) {}
+
     Bytes bytes_;
 };
 
 class MutableData final : public Data {
 public:
-    using Data::Data;
+    MutableData(Passkey<MutableData>, Bytes bytes) : Data(std::move(bytes)) {}
 
     static Ref<MutableData> data();
+    static Ref<MutableData> withBytes(const void* bytes, std::size_t length);
     static Ref<MutableData> withData(const Data& other);
 
     void appendBytes(const void* bytes, std::size_t length);

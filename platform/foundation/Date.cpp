@@ -16,10 +16,12 @@ Ref<Date> Date::date() {
     return withTimeIntervalSince1970(std::chrono::duration<double>(now).count());
 }
 
-Ref<Date> Date::withTimeIntervalSinceReferenceDate(double seconds) { return std::make_shared<Date>(seconds); }
+Ref<Date> Date::withTimeIntervalSinceReferenceDate(double seconds) {
+    return std::make_shared<Date>(Passkey<Date>(), seconds);
+}
 
 Ref<Date> Date::withTimeIntervalSince1970(double seconds) {
-    return std::make_shared<Date>(seconds - kTimeIntervalSince1970);
+    return withTimeIntervalSinceReferenceDate(seconds - kTimeIntervalSince1970);
 }
 
 Ref<Date> Date::dateByAddingTimeInterval(double seconds) const {

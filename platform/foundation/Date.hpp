@@ -10,7 +10,7 @@ public:
     // Seconds between 1970-01-01 and the reference date.
     static constexpr double kTimeIntervalSince1970 = 978307200.0;
 
-    explicit Date(double sinceReferenceDate) : sinceReferenceDate_(sinceReferenceDate) {}
+    Date(Passkey<Date>, double sinceReferenceDate) : sinceReferenceDate_(sinceReferenceDate) {}
 
     static Ref<Date> date();  // now
     static Ref<Date> withTimeIntervalSinceReferenceDate(double seconds);

@@ -28,7 +28,7 @@ bool DictionaryKeyEqual::operator()(std::u16string_view a, const Ref<Object>& b)
     return text && text->view() == a;
 }
 
-Ref<Dictionary> Dictionary::dictionary() { return std::make_shared<Dictionary>(Storage()); }
+Ref<Dictionary> Dictionary::dictionary() { return withStorage(Storage()); }
 
 Ref<Dictionary> Dictionary::withEntries(std::initializer_list<std::pair<Ref<Object>, Ref<Object>>> entries) {
     Storage storage;
@@ -36,7 +36,11 @@ Ref<Dictionary> Dictionary::withEntries(std::initializer_list<std::pair<Ref<Obje
         requireEntry(value, key, "+[NSDictionary dictionaryWithObjects:forKeys:]");
         storage.insert_or_assign(key->copy(), value);
     }
-    return std::make_shared<Dictionary>(std::move(storage));
+    return withStorage(std::move(storage));
+}
+
+Ref<Dictionary> Dictionary::withStorage(Storage entries) {
+    return std::make_shared<Dictionary>(Passkey<Dictionary>(), std::move(entries));
 }
 
 Ref<Object> Dictionary::objectForKey(const Ref<Object>& key) const {
@@ -54,14 +58,14 @@ Ref<Array> Dictionary::allKeys() const {
     Array::Storage keys;
     keys.reserve(entries_.size());
     for (const auto& entry : entries_) keys.push_back(entry.first);
-    return std::make_shared<Array>(std::move(keys));
+    return Array::withObjects(std::move(keys));
 }
 
 Ref<Array> Dictionary::allValues() const {
     Array::Storage values;
     values.reserve(entries_.size());
     for (const auto& entry : entries_) values.push_back(entry.second);
-    return std::make_shared<Array>(std::move(values));
+    return Array::withObjects(std::move(values));
 }
 
 Ref<Array> Dictionary::sortedKeys() const {
@@ -72,7 +76,7 @@ Ref<Array> Dictionary::sortedKeys() const {
         std::sort(keys.begin(), keys.end(), [](const Ref<Object>& a, const Ref<Object>& b) {
             return a->compare(*b) == ComparisonResult::Ascending;
         });
-    return std::make_shared<Array>(std::move(keys));
+    return Array::withObjects(std::move(keys));
 }
 
 std::string_view Dictionary::className() const { return "NSDictionary"; }
@@ -99,10 +103,14 @@ Ref<Object> Dictionary::valueForKey(const String& key) const { return objectForK
 
 Ref<Object> Dictionary::copy() const { return self(); }
 
-Ref<MutableDictionary> MutableDictionary::dictionary() { return std::make_shared<MutableDictionary>(Storage()); }
+Ref<MutableDictionary> MutableDictionary::dictionary() { return withStorage(Storage()); }
+
+Ref<MutableDictionary> MutableDictionary::withStorage(Storage entries) {
+    return std::make_shared<MutableDictionary>(Passkey<MutableDictionary>(), std::move(entries));
+}
 
 Ref<MutableDictionary> MutableDictionary::withDictionary(const Dictionary& other) {
-    return std::make_shared<MutableDictionary>(other.entries());
+    return withStorage(other.entries());
 }
 
 void MutableDictionary::setObject(Ref<Object> value, Ref<Object> key) {
@@ -130,6 +138,6 @@ void MutableDictionary::addEntriesFromDictionary(const Dictionary& other) {
 
 std::string_view MutableDictionary::className() const { return "NSMutableDictionary"; }
 
-Ref<Object> MutableDictionary::copy() const { return std::make_shared<Dictionary>(entries_); }
+Ref<Object> MutableDictionary::copy() const { return Dictionary::withStorage(entries_); }
 
 }  // namespace ns

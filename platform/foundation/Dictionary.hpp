@@ -31,12 +31,15 @@ class Dictionary : public Object {
 public:
     using Storage = std::unordered_map<Ref<Object>, Ref<Object>, DictionaryKeyHash, DictionaryKeyEqual>;
 
-    explicit Dictionary(Storage entries) : entries_(std::move(entries)) {}
+    Dictionary(Passkey<Dictionary>, Storage entries) : entries_(std::move(entries)) {}
 
     static Ref<Dictionary> dictionary();
     // Pairs of key and value; raises NSInvalidArgumentException for an absent
     // key or value.
     static Ref<Dictionary> withEntries(std::initializer_list<std::pair<Ref<Object>, Ref<Object>>> entries);
+    // Takes over entries built elsewhere, whose keys and values are present
+    // and whose keys no one changes.
+    static Ref<Dictionary> withStorage(Storage entries);
 
     std::size_t count() const noexcept { return entries_.size(); }
     Ref<Object> objectForKey(const Ref<Object>& key) const;
@@ -60,14 +63,17 @@ public:
     Ref<Object> copy() const override;
 
 protected:
+    explicit Dictionary(Storage entries) : entries_(std::move(entries)) {}
+
     Storage entries_;
 };
 
 class MutableDictionary final : public Dictionary {
 public:
-    using Dictionary::Dictionary;
+    MutableDictionary(Passkey<MutableDictionary>, Storage entries) : Dictionary(std::move(entries)) {}
 
     static Ref<MutableDictionary> dictionary();
+    static Ref<MutableDictionary> withStorage(Storage entries);
     static Ref<MutableDictionary> withDictionary(const Dictionary& other);
 
     void setObject(Ref<Object> value, Ref<Object> key);

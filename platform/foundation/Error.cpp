@@ -30,11 +30,11 @@ Ref<String> standardDescription(std::u16string_view domain, long code) {
 
 }  // namespace
 
-Error::Error(Ref<String> domain, long code, Ref<Dictionary> userInfo)
+Error::Error(Passkey<Error>, Ref<String> domain, long code, Ref<Dictionary> userInfo)
     : domain_(std::move(domain)), code_(code), userInfo_(userInfo ? std::move(userInfo) : Dictionary::dictionary()) {}
 
 Ref<Error> Error::errorWithDomain(std::u16string_view domain, long code, Ref<Dictionary> userInfo) {
-    return std::make_shared<Error>(String::withUnits(domain), code, std::move(userInfo));
+    return std::make_shared<Error>(Passkey<Error>(), String::withUnits(domain), code, std::move(userInfo));
 }
 
 Ref<Error> Error::errorWithDescription(std::u16string_view domain, long code, const Ref<String>& debugDescription) {

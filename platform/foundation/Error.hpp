@@ -20,7 +20,7 @@ inline constexpr long NSPropertyListWriteInvalidError = 3852;
 class Error final : public Object {
 public:
     // Absent user info is taken as an empty dictionary.
-    Error(Ref<String> domain, long code, Ref<Dictionary> userInfo);
+    Error(Passkey<Error>, Ref<String> domain, long code, Ref<Dictionary> userInfo);
 
     static Ref<Error> errorWithDomain(std::u16string_view domain, long code, Ref<Dictionary> userInfo);
     // An error whose user info holds a debug description.

@@ -6,7 +6,7 @@
 namespace ns {
 
 const Ref<Null>& Null::null() {
-    static const auto instance = std::make_shared<Null>();
+    static const auto instance = std::make_shared<Null>(Passkey<Null>());
     return instance;
 }
 

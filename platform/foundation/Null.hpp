@@ -7,6 +7,8 @@ namespace ns {
 
 class Null final : public Object {
 public:
+    explicit Null(Passkey<Null>) {}
+
     static const Ref<Null>& null();
 
     std::string_view className() const override;

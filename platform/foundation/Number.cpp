@@ -40,18 +40,18 @@ int numericOrder(const Number& a, const Number& b) {
 }  // namespace
 
 Ref<Number> Number::numberWithBool(bool value) {
-    static const auto yes = std::make_shared<Number>(Kind::Boolean, Bits{1, 1, 1});
-    static const auto no = std::make_shared<Number>(Kind::Boolean, Bits{0, 0, 0});
+    static const auto yes = std::make_shared<Number>(Passkey<Number>(), Kind::Boolean, Bits{1, 1, 1});
+    static const auto no = std::make_shared<Number>(Passkey<Number>(), Kind::Boolean, Bits{0, 0, 0});
     return value ? yes : no;
 }
 
 Ref<Number> Number::numberWithInteger(std::int64_t value) {
-    return std::make_shared<Number>(Kind::Signed,
+    return std::make_shared<Number>(Passkey<Number>(), Kind::Signed,
                                     Bits{value, static_cast<std::uint64_t>(value), static_cast<double>(value)});
 }
 
 Ref<Number> Number::numberWithUnsignedInteger(std::uint64_t value) {
-    return std::make_shared<Number>(Kind::Unsigned,
+    return std::make_shared<Number>(Passkey<Number>(), Kind::Unsigned,
                                     Bits{static_cast<std::int64_t>(value), value, static_cast<double>(value)});
 }
 
@@ -61,7 +61,7 @@ Ref<Number> Number::numberWithDouble(double value) {
     const auto asSigned = static_cast<std::int64_t>(clamped);
     const auto asUnsigned =
         value >= 0 && value < 1.8e19 ? static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(asSigned);
-    return std::make_shared<Number>(Kind::Double, Bits{asSigned, asUnsigned, value});
+    return std::make_shared<Number>(Passkey<Number>(), Kind::Double, Bits{asSigned, asUnsigned, value});
 }
 
 bool Number::boolValue() const noexcept {

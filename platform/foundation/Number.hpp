@@ -38,13 +38,13 @@ public:
     std::size_t hash() const override;
     ComparisonResult compare(const Object& other) const override;
 
-    // Public for make_shared; use the factories.
+    // The value in each form the accessors answer.
     struct Bits {
         std::int64_t signedValue = 0;
         std::uint64_t unsignedValue = 0;
         double doubleValue = 0;
     };
-    Number(Kind kind, Bits bits) : kind_(kind), bits_(bits) {}
+    Number(Passkey<Number>, Kind kind, Bits bits) : kind_(kind), bits_(bits) {}
 
 private:
     Kind kind_;

@@ -2,12 +2,15 @@
 //
 // Every object lives behind a Ref (a shared pointer); a null Ref is "absent".
 // Identity is pointer identity. Value classes override isEqual, hash, compare
-// and description, which is what "%@" prints.
+// and description, which is what "%@" prints, and are made only through
+// their factories: their constructors take a Passkey of their class.
 #pragma once
 
 #include <cstddef>
 #include <memory>
 #include <string_view>
+
+#include "platform/base/Passkey.hpp"
 
 namespace ns {
 

@@ -6,11 +6,12 @@
 
 namespace ns {
 
-Predicate::Predicate(std::shared_ptr<const predicate::Condition> condition) : condition_(std::move(condition)) {}
+Predicate::Predicate(Passkey<Predicate>, std::shared_ptr<const predicate::Condition> condition)
+    : condition_(std::move(condition)) {}
 
 Ref<Predicate> Predicate::predicateWithFormat(const FormatText& format, std::span<const FormatArgument> arguments) {
-    return std::make_shared<Predicate>(
-        std::make_shared<const predicate::Condition>(predicate::parse(format.units(), arguments)));
+    return std::make_shared<Predicate>(Passkey<Predicate>(), std::make_shared<const predicate::Condition>(
+                                                                 predicate::parse(format.units(), arguments)));
 }
 
 bool Predicate::evaluateWithObject(const Ref<Object>& object) const { return predicate::evaluate(*condition_, object); }

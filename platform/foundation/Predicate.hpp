@@ -71,8 +71,7 @@ public:
     bool isEqual(const Object& other) const override;
     std::size_t hash() const override;
 
-    // Public for make_shared; use predicateWithFormat.
-    explicit Predicate(std::shared_ptr<const predicate::Condition> condition);
+    Predicate(Passkey<Predicate>, std::shared_ptr<const predicate::Condition> condition);
 
 private:
     std::shared_ptr<const predicate::Condition> condition_;

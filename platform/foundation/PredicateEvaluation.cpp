@@ -166,7 +166,7 @@ Ref<Object> listOf(const AggregateValue& aggregate, const Ref<Object>& object) {
         auto value = valueOf(member, object);
         values.push_back(value ? std::move(value) : Null::null());  // lists hold no absent members
     }
-    return std::make_shared<Array>(std::move(values));
+    return Array::withObjects(std::move(values));
 }
 
 Ref<Object> valueOf(const Expression& expression, const Ref<Object>& object) {

@@ -163,7 +163,7 @@ public:
             case PLIST_DATA: {
                 std::uint64_t length = 0;
                 const char* bytes = plist_get_data_ptr(node, &length);
-                if (leavesMutable()) return std::make_shared<MutableData>(Data::Bytes(bytes, bytes + length));
+                if (leavesMutable()) return MutableData::withBytes(bytes, length);
                 return Data::withBytes(bytes, length);
             }
             case PLIST_ARRAY: return readArray(node, depth + 1);
@@ -210,8 +210,8 @@ private:
         }
         std::free(iterator);
         if (!problem_.empty()) return nullptr;
-        if (containersMutable()) return std::make_shared<MutableArray>(std::move(members));
-        return std::make_shared<Array>(std::move(members));
+        if (containersMutable()) return MutableArray::withObjects(std::move(members));
+        return Array::withObjects(std::move(members));
     }
 
     Ref<Object> readDictionary(plist_t node, std::size_t depth) {
@@ -233,8 +233,8 @@ private:
         }
         std::free(iterator);
         if (!problem_.empty()) return nullptr;
-        if (containersMutable()) return std::make_shared<MutableDictionary>(std::move(entries));
-        return std::make_shared<Dictionary>(std::move(entries));
+        if (containersMutable()) return MutableDictionary::withStorage(std::move(entries));
+        return Dictionary::withStorage(std::move(entries));
     }
 
     PropertyListMutability mutability_;
@@ -349,8 +349,8 @@ Ref<Object> deepCopy(const Ref<Object>& value, PropertyListMutability mutability
             if (!copy) return nullptr;
             members.push_back(std::move(copy));
         }
-        if (mutableContainers) return std::make_shared<MutableArray>(std::move(members));
-        return std::make_shared<Array>(std::move(members));
+        if (mutableContainers) return MutableArray::withObjects(std::move(members));
+        return Array::withObjects(std::move(members));
     }
     if (const auto dictionary = cast<Dictionary>(value)) {
         Dictionary::Storage entries;
@@ -362,8 +362,8 @@ Ref<Object> deepCopy(const Ref<Object>& value, PropertyListMutability mutability
             if (!copy) return nullptr;
             entries.emplace(text->copy(), std::move(copy));
         }
-        if (mutableContainers) return std::make_shared<MutableDictionary>(std::move(entries));
-        return std::make_shared<Dictionary>(std::move(entries));
+        if (mutableContainers) return MutableDictionary::withStorage(std::move(entries));
+        return Dictionary::withStorage(std::move(entries));
     }
     return nullptr;
 }

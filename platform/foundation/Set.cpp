@@ -9,7 +9,7 @@
 
 namespace ns {
 
-Ref<Set> Set::set() { return std::make_shared<Set>(Storage()); }
+Ref<Set> Set::set() { return withStorage(Storage()); }
 
 Ref<Set> Set::withObjects(std::initializer_list<Ref<Object>> objects) {
     Storage members;
@@ -17,12 +17,14 @@ Ref<Set> Set::withObjects(std::initializer_list<Ref<Object>> objects) {
         if (!object) Exception::raise(NSInvalidArgumentException, "+[NSSet setWithObjects:]: object cannot be nil");
         members.insert(object);
     }
-    return std::make_shared<Set>(std::move(members));
+    return withStorage(std::move(members));
 }
 
-Ref<Set> Set::withArray(const Array& objects) { return std::make_shared<Set>(Storage(objects.begin(), objects.end())); }
+Ref<Set> Set::withArray(const Array& objects) { return withStorage(Storage(objects.begin(), objects.end())); }
 
-Ref<Array> Set::allObjects() const { return std::make_shared<Array>(Array::Storage(members_.begin(), members_.end())); }
+Ref<Set> Set::withStorage(Storage members) { return std::make_shared<Set>(Passkey<Set>(), std::move(members)); }
+
+Ref<Array> Set::allObjects() const { return Array::withObjects(Array::Storage(members_.begin(), members_.end())); }
 
 std::string_view Set::className() const { return "NSSet"; }
 
@@ -48,12 +50,12 @@ Ref<Object> Set::valueForKey(const String& key) const {
         auto value = member->valueForKey(key);
         values.insert(value ? std::move(value) : std::static_pointer_cast<Object>(Null::null()));
     }
-    return std::make_shared<Set>(std::move(values));
+    return withStorage(std::move(values));
 }
 
 Ref<Object> Set::copy() const { return self(); }
 
-Ref<MutableSet> MutableSet::set() { return std::make_shared<MutableSet>(Storage()); }
+Ref<MutableSet> MutableSet::set() { return std::make_shared<MutableSet>(Passkey<MutableSet>(), Storage()); }
 
 void MutableSet::addObject(Ref<Object> object) {
     if (!object) Exception::raise(NSInvalidArgumentException, "-[NSMutableSet addObject:]: object cannot be nil");
@@ -62,6 +64,6 @@ void MutableSet::addObject(Ref<Object> object) {
 
 std::string_view MutableSet::className() const { return "NSMutableSet"; }
 
-Ref<Object> MutableSet::copy() const { return std::make_shared<Set>(members_); }
+Ref<Object> MutableSet::copy() const { return Set::withStorage(members_); }
 
 }  // namespace ns

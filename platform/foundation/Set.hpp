@@ -14,11 +14,13 @@ class Set : public Object {
 public:
     using Storage = std::unordered_set<Ref<Object>, ObjectHash, ObjectEqual>;
 
-    explicit Set(Storage members) : members_(std::move(members)) {}
+    Set(Passkey<Set>, Storage members) : members_(std::move(members)) {}
 
     static Ref<Set> set();
     static Ref<Set> withObjects(std::initializer_list<Ref<Object>> objects);  // raises for absent members
     static Ref<Set> withArray(const Array& objects);
+    // Takes over members gathered elsewhere, all present.
+    static Ref<Set> withStorage(Storage members);
 
     std::size_t count() const noexcept { return members_.size(); }
     bool containsObject(const Ref<Object>& object) const { return members_.count(object) != 0; }
@@ -35,12 +37,14 @@ public:
     Ref<Object> copy() const override;
 
 protected:
+    explicit Set(Storage members) : members_(std::move(members)) {}
+
     Storage members_;
 };
 
 class MutableSet final : public Set {
 public:
-    using Set::Set;
+    MutableSet(Passkey<MutableSet>, Storage members) : Set(std::move(members)) {}
 
     static Ref<MutableSet> set();
 

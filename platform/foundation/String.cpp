@@ -50,11 +50,15 @@ std::string numericPrefix(std::u16string_view text, bool allowFraction) {
 
 }  // namespace
 
-Ref<String> String::empty() { return std::make_shared<String>(std::u16string()); }
+Ref<String> String::empty() { return withUnits(std::u16string()); }
 
-Ref<String> String::withUnits(std::u16string&& units) { return std::make_shared<String>(std::move(units)); }
+Ref<String> String::withUnits(std::u16string&& units) {
+    return std::make_shared<String>(Passkey<String>(), std::move(units));
+}
 
-Ref<String> String::withUnits(std::u16string_view units) { return std::make_shared<String>(std::u16string(units)); }
+Ref<String> String::withUnits(std::u16string_view units) {
+    return std::make_shared<String>(Passkey<String>(), std::u16string(units));
+}
 
 Ref<String> String::withUTF8(std::string_view utf8) {
     auto units = unicode::decodeUTF8(utf8);
@@ -126,7 +130,7 @@ Ref<Array> String::componentsSeparatedByString(std::u16string_view separator) co
         start = at + separator.size();
     }
     pieces.push_back(withUnits(units_.substr(start)));
-    return std::make_shared<Array>(std::move(pieces));
+    return Array::withObjects(std::move(pieces));
 }
 
 long long String::longLongValue() const noexcept {
@@ -187,7 +191,7 @@ Ref<Object> String::valueForKey(const String& key) const {
 Ref<Object> String::copy() const { return self(); }
 
 Ref<MutableString> MutableString::withString(std::u16string_view units) {
-    return std::make_shared<MutableString>(std::u16string(units));
+    return std::make_shared<MutableString>(Passkey<MutableString>(), std::u16string(units));
 }
 
 void MutableString::insertString(std::u16string_view other, std::size_t index) {

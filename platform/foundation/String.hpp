@@ -15,8 +15,7 @@ class Array;
 
 class String : public Object {
 public:
-    // Prefer the factories; the constructor is public for make_shared.
-    explicit String(std::u16string units) : units_(std::move(units)) {}
+    String(Passkey<String>, std::u16string units) : units_(std::move(units)) {}
 
     static Ref<String> empty();
     // Takes the units over, copies them from a view, or reads a literal to
@@ -86,12 +85,14 @@ public:
     Ref<String> selfString() const { return std::static_pointer_cast<String>(self()); }
 
 protected:
+    explicit String(std::u16string units) : units_(std::move(units)) {}
+
     std::u16string units_;
 };
 
 class MutableString final : public String {
 public:
-    using String::String;
+    MutableString(Passkey<MutableString>, std::u16string units) : String(std::move(units)) {}
 
     static Ref<MutableString> withString(std::u16string_view units);
 

@@ -83,7 +83,7 @@ Ref<String> String::stringByAppendingPathExtension(std::u16string_view extension
 
 Ref<Array> String::pathComponents() const {
     Array::Storage components;
-    if (units_.empty()) return std::make_shared<Array>(std::move(components));
+    if (units_.empty()) return Array::withObjects(std::move(components));
     if (units_[0] == u'/') components.push_back(withUnits(u"/"));
     std::size_t start = 0;
     while (start < units_.size()) {
@@ -93,7 +93,7 @@ Ref<Array> String::pathComponents() const {
         start = end + 1;
     }
     if (units_.size() > 1 && units_.back() == u'/') components.push_back(withUnits(u"/"));
-    return std::make_shared<Array>(std::move(components));
+    return Array::withObjects(std::move(components));
 }
 
 Ref<String> String::stringByStandardizingPath() const {

@@ -153,7 +153,7 @@ Ref<URL> URL::fileURLWithAbsolutePath(std::u16string_view path, bool isDirectory
     parts.path = percent::encode(path, percent::Allowed::FilePath);
     if (isDirectory && !parts.path.ends_with(u'/')) parts.path.push_back(u'/');
     auto absolute = compose(parts);
-    return std::make_shared<URL>(std::move(parts), std::move(absolute));
+    return std::make_shared<URL>(Passkey<URL>(), std::move(parts), std::move(absolute));
 }
 
 Ref<String> URL::absolutePath(const Ref<String>& path) {
@@ -175,7 +175,7 @@ Ref<URL> URL::URLWithString(const Ref<String>& text) {
     if (!text) return nullptr;
     auto parts = parse(text->view());
     if (!parts) return nullptr;
-    return std::make_shared<URL>(std::move(*parts), text->units());
+    return std::make_shared<URL>(Passkey<URL>(), std::move(*parts), text->units());
 }
 
 Ref<String> URL::absoluteString() const { return String::withUnits(absolute_); }
@@ -232,7 +232,7 @@ Ref<URL> URL::URLByAppendingPathComponent(std::u16string_view component) const {
     if (!parts.path.ends_with(u'/')) parts.path.push_back(u'/');
     parts.path.append(percent::encode(component, isFileURL() ? percent::Allowed::FilePath : percent::Allowed::Path));
     auto absolute = compose(parts);
-    return std::make_shared<URL>(std::move(parts), std::move(absolute));
+    return std::make_shared<URL>(Passkey<URL>(), std::move(parts), std::move(absolute));
 }
 
 Ref<URL> URL::URLByDeletingLastPathComponent() const {
@@ -242,7 +242,7 @@ Ref<URL> URL::URLByDeletingLastPathComponent() const {
     const auto slash = path.rfind(u'/');
     parts.path = slash == std::u16string_view::npos ? u"" : std::u16string(path.substr(0, slash + 1));
     auto absolute = compose(parts);
-    return std::make_shared<URL>(std::move(parts), std::move(absolute));
+    return std::make_shared<URL>(Passkey<URL>(), std::move(parts), std::move(absolute));
 }
 
 std::string_view URL::className() const { return "NSURL"; }

@@ -59,8 +59,7 @@ public:
     bool isEqual(const Object& other) const override;
     std::size_t hash() const override;
 
-    // Public for make_shared; use the factories.
-    URL(Components components, std::u16string absolute)
+    URL(Passkey<URL>, Components components, std::u16string absolute)
         : components_(std::move(components)), absolute_(std::move(absolute)) {}
 
 private:

@@ -34,7 +34,9 @@ bool isSendableField(std::u16string_view name, const Ref<String>& value) {
 
 URLRequest::URLRequest(Ref<ns::URL> url) : url_(std::move(url)), method_(u"GET"_s) {}
 
-Ref<URLRequest> URLRequest::requestWithURL(const Ref<ns::URL>& url) { return std::make_shared<URLRequest>(url); }
+Ref<URLRequest> URLRequest::requestWithURL(const Ref<ns::URL>& url) {
+    return std::make_shared<URLRequest>(Passkey<URLRequest>(), url);
+}
 
 Ref<Dictionary> URLRequest::allHTTPHeaderFields() const {
     const auto fields = MutableDictionary::dictionary();
@@ -67,13 +69,13 @@ void URLRequest::copyFieldsFrom(const URLRequest& other) {
 }
 
 Ref<URLRequest> URLRequest::immutableCopy() const {
-    auto request = std::make_shared<URLRequest>(url_);
+    auto request = requestWithURL(url_);
     request->copyFieldsFrom(*this);
     return request;
 }
 
 Ref<MutableURLRequest> URLRequest::mutableCopy() const {
-    auto request = std::make_shared<MutableURLRequest>(url_);
+    auto request = MutableURLRequest::requestWithURL(url_);
     request->copyFieldsFrom(*this);
     return request;
 }
@@ -87,7 +89,7 @@ Ref<String> URLRequest::description() const {
 Ref<Object> URLRequest::copy() const { return self(); }
 
 Ref<MutableURLRequest> MutableURLRequest::requestWithURL(const Ref<ns::URL>& url) {
-    return std::make_shared<MutableURLRequest>(url);
+    return std::make_shared<MutableURLRequest>(Passkey<MutableURLRequest>(), url);
 }
 
 void MutableURLRequest::setHTTPMethod(const Ref<String>& method) {

@@ -52,10 +52,11 @@ public:
     Ref<String> description() const override;
     Ref<Object> copy() const override;
 
-    // Public for make_shared; use requestWithURL.
-    explicit URLRequest(Ref<ns::URL> url);
+    URLRequest(Passkey<URLRequest>, Ref<ns::URL> url) : URLRequest(std::move(url)) {}
 
 protected:
+    explicit URLRequest(Ref<ns::URL> url);
+
     struct HeaderField {
         std::u16string name;
         std::u16string value;
@@ -97,7 +98,7 @@ public:
     // An unchangeable request with the same contents.
     Ref<Object> copy() const override;
 
-    using URLRequest::URLRequest;
+    MutableURLRequest(Passkey<MutableURLRequest>, Ref<ns::URL> url) : URLRequest(std::move(url)) {}
 };
 
 }  // namespace ns

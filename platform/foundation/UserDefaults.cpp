@@ -194,9 +194,7 @@ void UserDefaults::setBool(bool value, std::u16string_view key) {
 
 void UserDefaults::removeObjectForKey(std::u16string_view key) { store_->setValue(key, nullptr); }
 
-Ref<Dictionary> UserDefaults::dictionaryRepresentation() const {
-    return std::make_shared<Dictionary>(store_->entries());
-}
+Ref<Dictionary> UserDefaults::dictionaryRepresentation() const { return Dictionary::withStorage(store_->entries()); }
 
 bool UserDefaults::synchronize() { return store_->save(); }
 

@@ -106,7 +106,7 @@ Loaded load(const std::string& path) {
 }
 
 bool save(const std::string& path, Dictionary::Storage values) {
-    const auto data = PropertyListSerialization::dataWithPropertyList(std::make_shared<Dictionary>(std::move(values)),
+    const auto data = PropertyListSerialization::dataWithPropertyList(Dictionary::withStorage(std::move(values)),
                                                                       PropertyListFormat::Binary, nullptr);
     return data && makeFolders(path) && data->writeToFile(String::withUTF8Lossy(path), true);
 }

@@ -19,11 +19,11 @@ T valueOr(const Value::Content& content) {
 
 }  // namespace
 
-Ref<Value> Value::valueWithRect(Rect rect) { return std::make_shared<Value>(rect); }
-Ref<Value> Value::valueWithPoint(Point point) { return std::make_shared<Value>(point); }
-Ref<Value> Value::valueWithSize(Size size) { return std::make_shared<Value>(size); }
-Ref<Value> Value::valueWithRange(Range range) { return std::make_shared<Value>(range); }
-Ref<Value> Value::valueWithPointer(const void* pointer) { return std::make_shared<Value>(pointer); }
+Ref<Value> Value::valueWithRect(Rect rect) { return std::make_shared<Value>(Passkey<Value>(), rect); }
+Ref<Value> Value::valueWithPoint(Point point) { return std::make_shared<Value>(Passkey<Value>(), point); }
+Ref<Value> Value::valueWithSize(Size size) { return std::make_shared<Value>(Passkey<Value>(), size); }
+Ref<Value> Value::valueWithRange(Range range) { return std::make_shared<Value>(Passkey<Value>(), range); }
+Ref<Value> Value::valueWithPointer(const void* pointer) { return std::make_shared<Value>(Passkey<Value>(), pointer); }
 
 Rect Value::rectValue() const { return valueOr<Rect>(content_); }
 Point Value::pointValue() const { return valueOr<Point>(content_); }

@@ -13,7 +13,7 @@ class Value final : public Object {
 public:
     using Content = std::variant<Rect, Point, Size, Range, const void*>;
 
-    explicit Value(Content content) : content_(content) {}
+    Value(Passkey<Value>, Content content) : content_(content) {}
 
     static Ref<Value> valueWithRect(Rect rect);
     static Ref<Value> valueWithPoint(Point point);

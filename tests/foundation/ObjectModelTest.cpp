@@ -1,16 +1,23 @@
 // The object model: identity, value equality, descriptions and collections.
+#include <string>
+#include <type_traits>
+
 #include <gtest/gtest.h>
 
 #include "platform/foundation/Array.hpp"
+#include "platform/foundation/CharacterSet.hpp"
 #include "platform/foundation/Data.hpp"
 #include "platform/foundation/Date.hpp"
 #include "platform/foundation/Dictionary.hpp"
+#include "platform/foundation/Error.hpp"
 #include "platform/foundation/Exception.hpp"
 #include "platform/foundation/Null.hpp"
 #include "platform/foundation/Number.hpp"
+#include "platform/foundation/Predicate.hpp"
 #include "platform/foundation/Set.hpp"
 #include "platform/foundation/String.hpp"
 #include "platform/foundation/URL.hpp"
+#include "platform/foundation/URLRequest.hpp"
 #include "platform/foundation/Value.hpp"
 
 using namespace ns;
@@ -40,6 +47,19 @@ TEST(ObjectModel, DescriptionsAreThePlatformsTexts) {
     };
     for (const auto& c : cases) EXPECT_EQ(utf8(c.object->description()), c.description) << c.description;
 }
+
+// Only a class can make its own key, so only its factories construct it;
+// the constructors that take no key are not public either.
+template <class... Classes>
+constexpr bool noKeyCanBeMadeOutside = (!std::is_default_constructible_v<Passkey<Classes>> && ...);
+static_assert(noKeyCanBeMadeOutside<String, MutableString, Number, Data, MutableData, Array, MutableArray, Dictionary,
+                                    MutableDictionary, Set, MutableSet, Date, URL, Error, Value, Null, Predicate,
+                                    CharacterSet, URLRequest, MutableURLRequest>);
+static_assert(!std::is_constructible_v<String, std::u16string> && !std::is_constructible_v<Data, Data::Bytes> &&
+              !std::is_constructible_v<Array, Array::Storage> &&
+              !std::is_constructible_v<Dictionary, Dictionary::Storage> &&
+              !std::is_constructible_v<Set, Set::Storage> && !std::is_constructible_v<URLRequest, Ref<URL>> &&
+              !std::is_default_constructible_v<Null>);
 
 TEST(ObjectModel, NumbersCompareByValueAcrossKinds) {
     EXPECT_TRUE(isEqual(Number::numberWithInteger(1), Number::numberWithDouble(1.0)));
