@@ -19,6 +19,7 @@
 #include "platform/foundation/Data.hpp"
 #include "platform/foundation/String.hpp"
 #include "platform/foundation/URL.hpp"
+#include "support/TemporaryFolder.hpp"
 
 using namespace ns;
 
@@ -26,14 +27,7 @@ namespace {
 
 class DataFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = std::filesystem::temp_directory_path() / "datafiles-XXXXXX";
-        ASSERT_TRUE(::mkdtemp(pattern.data()));
-        folder_ = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
-
-    std::string path(const std::string& name) const { return folder_ + "/" + name; }
+    std::string path(const std::string& name) const { return folder_ / name; }
     Ref<String> text(const std::string& name) const { return String::withUTF8(path(name)); }
 
     void makeFile(const std::string& name, std::string_view bytes) const {
@@ -42,11 +36,12 @@ protected:
 
     std::set<std::string> entries() const {
         std::set<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(folder_)) names.insert(entry.path().filename());
+        for (const auto& entry : std::filesystem::directory_iterator(folder_.path()))
+            names.insert(entry.path().filename());
         return names;
     }
 
-    std::string folder_;
+    testing_support::TemporaryFolder folder_;
 };
 
 // Reads on another thread so that a read that blocks fails the test instead
