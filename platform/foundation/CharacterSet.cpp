@@ -39,7 +39,7 @@ icu::UnicodeSet newline() {
     return set;
 }
 
-icu::UnicodeSet URLQueryAllowed() {
+icu::UnicodeSet queryAllowed() {
     icu::UnicodeSet set(U'a', U'z');
     set.add(U'A', U'Z').add(U'0', U'9');
     for (const char32_t c : std::u32string_view(U"-._~!$&'()*+,;=:@/?")) set.add(static_cast<UChar32>(c));
@@ -77,7 +77,7 @@ Ref<CharacterSet> CharacterSet::newlineCharacterSet() {
 }
 
 Ref<CharacterSet> CharacterSet::URLQueryAllowedCharacterSet() {
-    static const Ref<CharacterSet> set = frozen({URLQueryAllowed()});
+    static const Ref<CharacterSet> set = frozen({queryAllowed()});
     return set;
 }
 

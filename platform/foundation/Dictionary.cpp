@@ -113,7 +113,7 @@ Ref<MutableDictionary> MutableDictionary::withDictionary(const Dictionary& other
     return withStorage(other.entries());
 }
 
-void MutableDictionary::setObject(Ref<Object> value, Ref<Object> key) {
+void MutableDictionary::setObject(Ref<Object> value, const Ref<Object>& key) {
     requireEntry(value, key, "-[NSMutableDictionary setObject:forKey:]");
     // Keys are copied, so a changeable key changed later cannot corrupt the map.
     entries_.insert_or_assign(key->copy(), std::move(value));

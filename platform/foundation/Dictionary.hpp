@@ -76,7 +76,7 @@ public:
     static Ref<MutableDictionary> withStorage(Storage entries);
     static Ref<MutableDictionary> withDictionary(const Dictionary& other);
 
-    void setObject(Ref<Object> value, Ref<Object> key);
+    void setObject(Ref<Object> value, const Ref<Object>& key);
     void setObject(Ref<Object> value, std::u16string_view key);
     void removeObjectForKey(const Ref<Object>& key);
     void removeObjectForKey(std::u16string_view key);

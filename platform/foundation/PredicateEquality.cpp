@@ -50,7 +50,7 @@ bool sameComparison(const Comparison& a, const Comparison& b) {
 }
 
 std::size_t hashComparison(const Comparison& comparison) {
-    std::size_t seed = static_cast<std::size_t>(comparison.quantifier);
+    auto seed = static_cast<std::size_t>(comparison.quantifier);
     seed = combine(seed, static_cast<std::size_t>(comparison.op));
     seed =
         combine(seed, (comparison.options.caseInsensitive ? 1 : 0) | (comparison.options.diacriticInsensitive ? 2 : 0));

@@ -42,7 +42,7 @@ std::string utcStamp() {
 std::string setAside(const std::string& path) {
     const auto base = path + ".damaged-" + utcStamp();
     for (int attempt = 1; attempt <= kSetAsideAttempts; ++attempt) {
-        const auto candidate = attempt == 1 ? base : base + "-" + std::to_string(attempt);
+        auto candidate = attempt == 1 ? base : base + "-" + std::to_string(attempt);
         if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) == 0) return candidate;
         if (errno == EEXIST) continue;
         if (errno != EINVAL && errno != ENOSYS) return {};

@@ -51,10 +51,10 @@ TEST(ObjectModel, DescriptionsAreThePlatformsTexts) {
 // Only a class can make its own key, so only its factories construct it;
 // the constructors that take no key are not public either.
 template <class... Classes>
-constexpr bool noKeyCanBeMadeOutside = (!std::is_default_constructible_v<Passkey<Classes>> && ...);
-static_assert(noKeyCanBeMadeOutside<String, MutableString, Number, Data, MutableData, Array, MutableArray, Dictionary,
-                                    MutableDictionary, Set, MutableSet, Date, URL, Error, Value, Null, Predicate,
-                                    CharacterSet, URLRequest, MutableURLRequest>);
+constexpr bool kNoKeyCanBeMadeOutside = (!std::is_default_constructible_v<Passkey<Classes>> && ...);
+static_assert(kNoKeyCanBeMadeOutside<String, MutableString, Number, Data, MutableData, Array, MutableArray, Dictionary,
+                                     MutableDictionary, Set, MutableSet, Date, URL, Error, Value, Null, Predicate,
+                                     CharacterSet, URLRequest, MutableURLRequest>);
 static_assert(!std::is_constructible_v<String, std::u16string> && !std::is_constructible_v<Data, Data::Bytes> &&
               !std::is_constructible_v<Array, Array::Storage> &&
               !std::is_constructible_v<Dictionary, Dictionary::Storage> &&
