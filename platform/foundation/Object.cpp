@@ -12,9 +12,11 @@ namespace ns {
 std::string_view Object::className() const { return "NSObject"; }
 
 Ref<String> Object::description() const {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, ": %p>", static_cast<const void*>(this));
-    return String::withUTF8Lossy("<" + std::string(className()) + buffer);
+    char address[32];
+    std::snprintf(address, sizeof address, "%p", static_cast<const void*>(this));
+    std::string text("<");
+    text.append(className()).append(": ").append(address).push_back('>');
+    return String::withUTF8Lossy(text);
 }
 
 bool Object::isEqual(const Object& other) const { return this == &other; }
