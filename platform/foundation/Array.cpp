@@ -42,7 +42,7 @@ bool Array::containsObject(const Ref<Object>& object) const { return indexOfObje
 std::size_t Array::indexOfObject(const Ref<Object>& object) const {
     if (!object) return NSNotFound;
     for (std::size_t i = 0; i < objects_.size(); ++i)
-        if (objects_[i]->isEqual(*object)) return i;
+        if (ns::isEqual(objects_[i], object)) return i;
     return NSNotFound;
 }
 
@@ -58,7 +58,7 @@ bool Array::isEqual(const Object& other) const {
     const auto* list = dynamic_cast<const Array*>(&other);
     if (!list || list->objects_.size() != objects_.size()) return false;
     for (std::size_t i = 0; i < objects_.size(); ++i)
-        if (!objects_[i]->isEqual(*list->objects_[i])) return false;
+        if (!ns::isEqual(objects_[i], list->objects_[i])) return false;
     return true;
 }
 
@@ -116,7 +116,7 @@ void MutableArray::removeObjectAtIndex(std::size_t index) {
 
 void MutableArray::removeObject(const Ref<Object>& object) {
     if (!object) return;
-    std::erase_if(objects_, [&](const Ref<Object>& member) { return member->isEqual(*object); });
+    std::erase_if(objects_, [&](const Ref<Object>& member) { return ns::isEqual(member, object); });
 }
 
 void MutableArray::removeLastObject() {

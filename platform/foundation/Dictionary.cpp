@@ -92,7 +92,7 @@ bool Dictionary::isEqual(const Object& other) const {
     if (!map || map->entries_.size() != entries_.size()) return false;
     for (const auto& [key, value] : entries_) {
         const auto found = map->entries_.find(key);
-        if (found == map->entries_.end() || !found->second->isEqual(*value)) return false;
+        if (found == map->entries_.end() || !ns::isEqual(found->second, value)) return false;
     }
     return true;
 }

@@ -22,7 +22,7 @@ struct DictionaryKeyHash {
 };
 struct DictionaryKeyEqual {
     using is_transparent = void;
-    bool operator()(const Ref<Object>& a, const Ref<Object>& b) const { return a->isEqual(*b); }
+    bool operator()(const Ref<Object>& a, const Ref<Object>& b) const { return isEqual(a, b); }
     bool operator()(std::u16string_view a, const Ref<Object>& b) const;
     bool operator()(const Ref<Object>& a, std::u16string_view b) const { return (*this)(b, a); }
 };

@@ -61,7 +61,9 @@ bool isKind(const Ref<U>& object) {
     return dynamic_cast<const T*>(object.get()) != nullptr;
 }
 
-// isEqual that accepts absent objects: two absent objects are equal.
+// isEqual that accepts absent objects: two absent objects are equal, and an
+// object is always equal to itself (even not-a-number), as collections
+// compare their members.
 bool isEqual(const Object* a, const Object* b);
 template <class A, class B>
 bool isEqual(const Ref<A>& a, const Ref<B>& b) {

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/Array.hpp"
+#include "platform/foundation/Dictionary.hpp"
 #include "platform/foundation/Number.hpp"
 #include "platform/foundation/Set.hpp"
 #include "platform/foundation/String.hpp"
@@ -137,6 +139,17 @@ TEST(Number, EqualNumbersHashAlike) {
     const auto set = Set::withObjects(
         {integer(1), real(1.0), Number::numberWithBool(true), unsignedInteger(1), integer(kTwoTo53 + 1), real(0x1p53)});
     EXPECT_EQ(set->count(), 3u);
+}
+
+TEST(Number, CollectionsStillFindTheVeryNaNTheyHold) {
+    const auto nan = real(kNaN);
+    const auto map = Dictionary::withEntries({{nan, u"found"_s}});
+    EXPECT_EQ(utf8(cast<String>(map->objectForKey(nan))), "found");
+    EXPECT_EQ(map->objectForKey(real(kNaN)), nullptr);
+    const auto list = Array::withObjects({integer(1), nan});
+    EXPECT_EQ(list->indexOfObject(nan), 1u);
+    EXPECT_EQ(list->indexOfObject(real(kNaN)), NSNotFound);
+    EXPECT_TRUE(list->isEqual(*Array::withObjects({integer(1), nan})));
 }
 
 TEST(Number, OrderIsExactAndPutsNaNFirst) {
