@@ -5,6 +5,7 @@
 #include "platform/foundation/Array.hpp"
 #include "platform/foundation/Data.hpp"
 #include "platform/foundation/Dictionary.hpp"
+#include "platform/foundation/QuotedText.hpp"
 #include "platform/foundation/Set.hpp"
 #include "platform/foundation/String.hpp"
 
@@ -25,49 +26,9 @@ bool needsQuotes(std::u16string_view text) {
     return false;
 }
 
-// Appends value as count digits of bitsPerDigit bits each: 3 for octal, 4
-// for hexadecimal.
-void appendDigits(std::u16string& out, unsigned value, int bitsPerDigit, int count) {
-    static constexpr char16_t kDigits[] = u"0123456789abcdef";
-    const unsigned mask = (1U << bitsPerDigit) - 1;
-    for (int shift = (count - 1) * bitsPerDigit; shift >= 0; shift -= bitsPerDigit)
-        out.push_back(kDigits[(value >> shift) & mask]);
-}
-
-// Quotes text with backslash escapes: the C escapes for quote, backslash
-// and the common control characters, "\ooo" in octal for the other control
-// characters and "\Uxxxx" for every unit beyond ASCII.
-void appendQuoted(std::u16string& out, std::u16string_view text) {
-    out.push_back(u'"');
-    for (const char16_t c : text) {
-        switch (c) {
-            case u'"': out.append(u"\\\""); break;
-            case u'\\': out.append(u"\\\\"); break;
-            case u'\a': out.append(u"\\a"); break;
-            case u'\b': out.append(u"\\b"); break;
-            case u'\f': out.append(u"\\f"); break;
-            case u'\n': out.append(u"\\n"); break;
-            case u'\r': out.append(u"\\r"); break;
-            case u'\t': out.append(u"\\t"); break;
-            case u'\v': out.append(u"\\v"); break;
-            default:
-                if (c >= 0x80) {
-                    out.append(u"\\U");
-                    appendDigits(out, c, 4, 4);
-                } else if (c < 0x20 || c == 0x7F) {
-                    out.push_back(u'\\');
-                    appendDigits(out, c, 3, 3);
-                } else {
-                    out.push_back(c);
-                }
-        }
-    }
-    out.push_back(u'"');
-}
-
 void appendLeaf(std::u16string& out, std::u16string_view text) {
     if (needsQuotes(text))
-        appendQuoted(out, text);
+        appendQuotedText(out, text, QuoteEscapes::Description);
     else
         out.append(text);
 }

@@ -1,5 +1,5 @@
-// Text in double quotes with backslash escapes, as descriptions and
-// predicate formats print texts.
+// Text in double quotes with backslash escapes, as predicate formats and
+// collection descriptions print texts.
 #pragma once
 
 #include <string>
@@ -7,8 +7,17 @@
 
 namespace ns::detail {
 
-// Appends text quoted, with '"', '\', line feed, carriage return, tab and
-// U+0000 escaped.
-void appendQuotedText(std::u16string& out, std::u16string_view text);
+// Which characters a quoted text escapes besides '"' and '\'.
+enum class QuoteEscapes {
+    // Line feed, carriage return, tab and U+0000: what the predicate format
+    // reads back.
+    Predicate,
+    // Every C escape ("\n", "\t", "\a", ...), "\ooo" in octal for the other
+    // control characters and "\Uxxxx" for every unit beyond ASCII, as
+    // collection descriptions print them.
+    Description,
+};
+
+void appendQuotedText(std::u16string& out, std::u16string_view text, QuoteEscapes escapes = QuoteEscapes::Predicate);
 
 }  // namespace ns::detail
