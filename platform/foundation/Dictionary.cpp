@@ -40,6 +40,7 @@ Ref<Dictionary> Dictionary::withEntries(std::initializer_list<std::pair<Ref<Obje
 }
 
 Ref<Dictionary> Dictionary::withStorage(Storage entries) {
+    for (const auto& [key, value] : entries) requireEntry(value, key, "+[NSDictionary dictionaryWithDictionary:]");
     return std::make_shared<Dictionary>(Passkey<Dictionary>(), std::move(entries));
 }
 
@@ -106,6 +107,8 @@ Ref<Object> Dictionary::copy() const { return self(); }
 Ref<MutableDictionary> MutableDictionary::dictionary() { return withStorage(Storage()); }
 
 Ref<MutableDictionary> MutableDictionary::withStorage(Storage entries) {
+    for (const auto& [key, value] : entries)
+        requireEntry(value, key, "+[NSMutableDictionary dictionaryWithDictionary:]");
     return std::make_shared<MutableDictionary>(Passkey<MutableDictionary>(), std::move(entries));
 }
 

@@ -37,8 +37,8 @@ public:
     // Pairs of key and value; raises NSInvalidArgumentException for an absent
     // key or value.
     static Ref<Dictionary> withEntries(std::initializer_list<std::pair<Ref<Object>, Ref<Object>>> entries);
-    // Takes over entries built elsewhere, whose keys and values are present
-    // and whose keys no one changes.
+    // Takes over entries built elsewhere, whose keys no one changes; raises
+    // like withEntries.
     static Ref<Dictionary> withStorage(Storage entries);
 
     std::size_t count() const noexcept { return entries_.size(); }

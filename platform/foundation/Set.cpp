@@ -22,7 +22,11 @@ Ref<Set> Set::withObjects(std::initializer_list<Ref<Object>> objects) {
 
 Ref<Set> Set::withArray(const Array& objects) { return withStorage(Storage(objects.begin(), objects.end())); }
 
-Ref<Set> Set::withStorage(Storage members) { return std::make_shared<Set>(Passkey<Set>(), std::move(members)); }
+Ref<Set> Set::withStorage(Storage members) {
+    if (members.count(nullptr) != 0)
+        Exception::raise(NSInvalidArgumentException, "+[NSSet setWithSet:]: object cannot be nil");
+    return std::make_shared<Set>(Passkey<Set>(), std::move(members));
+}
 
 Ref<Array> Set::allObjects() const { return Array::withObjects(Array::Storage(members_.begin(), members_.end())); }
 

@@ -19,7 +19,7 @@ public:
     static Ref<Set> set();
     static Ref<Set> withObjects(std::initializer_list<Ref<Object>> objects);  // raises for absent members
     static Ref<Set> withArray(const Array& objects);
-    // Takes over members gathered elsewhere, all present.
+    // Takes over members gathered elsewhere; raises for an absent one.
     static Ref<Set> withStorage(Storage members);
 
     std::size_t count() const noexcept { return members_.size(); }
