@@ -20,10 +20,10 @@ ns::Ref<ns::String> MD5(const ns::Ref<ns::Data>& data);
 ns::Ref<ns::String> SHA1(const ns::Ref<ns::Data>& data);
 ns::Ref<ns::String> SHA256(const ns::Ref<ns::Data>& data);
 
-// The digest of the file at path, exactly MD5(contents(path)) and so on, but
-// read through one small buffer: memory stays a few tens of kilobytes
-// whatever the file's size. Absent where contents would be: a missing or
-// unreadable file, anything but a regular file, an absent path.
+// The digest of the file at path, as MD5(contents(path)) and so on gives
+// it, but read through one small buffer: memory stays a few tens of
+// kilobytes whatever the file's size. Absent for a missing or unreadable
+// file, for anything but a regular file, and for an absent path.
 ns::Ref<ns::String> fileMD5(const ns::Ref<ns::String>& path);
 ns::Ref<ns::String> fileSHA1(const ns::Ref<ns::String>& path);
 ns::Ref<ns::String> fileSHA256(const ns::Ref<ns::String>& path);

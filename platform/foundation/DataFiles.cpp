@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -82,7 +83,7 @@ Result<OpenFile> openForReading(const Ref<String>& path, FileReading reading) {
     Descriptor fd(opened);
     if (!fd.valid()) return fail(reasonOf("cannot open the file", errno));
     if (::fstat(fd.get(), &status) != 0) return fail(reasonOf("cannot examine the file", errno));
-    if (S_ISDIR(status.st_mode)) return fail("a folder");
+    if (S_ISDIR(status.st_mode)) return fail("the path names a folder");
     if (regularOnly && !S_ISREG(status.st_mode)) return fail("not a regular file");
     return OpenFile{std::move(fd), status};
 }
@@ -224,13 +225,13 @@ Result<void> readFileInPieces(const Ref<String>& path, FileReading reading,
     if (!file) return file.failure();
     ::posix_fadvise(file->fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     // 64 KiB measured fastest: it stays in the processor's cache between
-    // the read that fills it and the digest that consumes it.
-    alignas(64) std::uint8_t piece[kReadChunk];
+    // the read that fills it and the work that consumes it.
+    const auto piece = std::make_unique_for_overwrite<std::uint8_t[]>(kReadChunk);
     for (;;) {
-        const ssize_t count = readSome(file->fd.get(), piece, sizeof piece);
+        const ssize_t count = readSome(file->fd.get(), piece.get(), kReadChunk);
         if (count < 0) return fail(reasonOf("cannot read the file", errno));
         if (count == 0) return Result<void>::success();
-        consume(std::span<const std::uint8_t>(piece, static_cast<std::size_t>(count)));
+        consume(std::span<const std::uint8_t>(piece.get(), static_cast<std::size_t>(count)));
     }
 }
 

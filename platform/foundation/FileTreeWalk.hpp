@@ -41,7 +41,8 @@ using Visitor = std::function<void(const Entry&)>;
 // inside itself), is visited but its contents are not, so every walk ends.
 //
 // Answers 0, or the errno of reading folder itself, in which case nothing was
-// visited. A few descriptors are open at any time, whatever the depth.
+// visited. No more than nine descriptors are open at once, whatever the
+// depth.
 int walk(int folder, Sizes sizes, const Visitor& visit);
 // The walk of the folder at path, a link to a folder followed. Answers 0, or
 // the errno of opening or reading it.
