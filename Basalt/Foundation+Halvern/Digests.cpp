@@ -1,6 +1,7 @@
 // Digests through the platform's digest functions (OpenSSL, with the
-// processor's SHA instructions where it has them), and hex text written
-// from a table into a buffer of the final length.
+// processor's SHA instructions where it has them), of files through its
+// piecewise reads and digests, and hex text written from a table into a
+// buffer of the final length.
 #include "Basalt/Foundation+Halvern/Digests.hpp"
 
 #include <array>
@@ -12,6 +13,7 @@
 
 #include "platform/foundation/CommonDigest.hpp"
 #include "platform/foundation/Data.hpp"
+#include "platform/foundation/DigestContext.hpp"
 #include "platform/foundation/String.hpp"
 
 namespace basalt {
@@ -48,6 +50,16 @@ ns::Ref<ns::String> hexDigest(DigestFunction function, const void* bytes, std::s
     return hexText(digest, kDigestLength);
 }
 
+ns::Ref<ns::String> hexDigestOfFile(const ns::Ref<ns::String>& path, ns::DigestAlgorithm algorithm) {
+    if (!path) return nullptr;
+    ns::DigestContext digest(algorithm);
+    const auto read = ns::readFileInPieces(path, ns::FileReading::RegularFileOnly,
+                                           [&digest](std::span<const std::uint8_t> piece) { digest.update(piece); });
+    if (!read) return nullptr;
+    const auto bytes = digest.finish();
+    return hexText(bytes.data(), bytes.size());
+}
+
 }  // namespace
 
 ns::Ref<ns::String> MD5(const ns::Ref<ns::Data>& data) {
@@ -60,6 +72,16 @@ ns::Ref<ns::String> SHA1(const ns::Ref<ns::Data>& data) {
 
 ns::Ref<ns::String> SHA256(const ns::Ref<ns::Data>& data) {
     return data ? hexDigest<CC_SHA256_DIGEST_LENGTH>(CC_SHA256, data->bytes(), data->length()) : nullptr;
+}
+
+ns::Ref<ns::String> fileMD5(const ns::Ref<ns::String>& path) { return hexDigestOfFile(path, ns::DigestAlgorithm::MD5); }
+
+ns::Ref<ns::String> fileSHA1(const ns::Ref<ns::String>& path) {
+    return hexDigestOfFile(path, ns::DigestAlgorithm::SHA1);
+}
+
+ns::Ref<ns::String> fileSHA256(const ns::Ref<ns::String>& path) {
+    return hexDigestOfFile(path, ns::DigestAlgorithm::SHA256);
 }
 
 ns::Ref<ns::String> SHA1(const ns::Ref<ns::String>& text) {

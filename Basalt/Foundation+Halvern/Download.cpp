@@ -6,6 +6,8 @@
 
 namespace basalt {
 
-ns::Ref<ns::Data> download(const ns::Ref<ns::URL>& url) { return ns::contentsOfURL(url); }
+ns::Ref<ns::Data> download(const ns::Ref<ns::URL>& url) {
+    return ns::contentsOfURL(url, ns::FileReading::RegularFileOnly);
+}
 
 }  // namespace basalt

@@ -1,4 +1,6 @@
 // Whole-file contents over the platform's byte-data reads and atomic writes.
+// The path may come from anywhere, so only a regular file is read: a FIFO
+// would block the caller and a device could never end.
 #include "Basalt/Foundation+Halvern/FileContents.hpp"
 
 #include "Basalt/Foundation+Halvern/Download.hpp"
@@ -9,7 +11,7 @@
 namespace basalt {
 
 ns::Ref<ns::Data> contents(const ns::Ref<ns::String>& path) {
-    return path ? ns::Data::dataWithContentsOfFile(path) : nullptr;
+    return path ? ns::Data::dataWithContentsOfFile(path, ns::FileReading::RegularFileOnly) : nullptr;
 }
 
 void setContents(const ns::Ref<ns::String>& path, const ns::Ref<ns::Data>& data) {

@@ -15,9 +15,10 @@ class URL;
 
 namespace basalt {
 
-// The file at the path, as the caller gives it (no "~" expansion; relative to
-// the working directory), links followed. Absent when it is missing, a
-// folder, or cannot be read; an empty file is empty data.
+// The regular file at the path, as the caller gives it (no "~" expansion;
+// relative to the working directory), links followed. Absent when it is
+// missing, is anything but a regular file (a folder, a FIFO, a device), or
+// cannot be read, also for want of memory; an empty file is empty data.
 ns::Ref<ns::Data> contents(const ns::Ref<ns::String>& path);
 void setContents(const ns::Ref<ns::String>& path, const ns::Ref<ns::Data>& data);
 

@@ -1,9 +1,8 @@
-// Folder listings: the flat one from the shared file manager, the recursive
-// one from the tree walk, each mapped to the form asked for.
+// Folder listings from the shared file manager, each mapped to the form
+// asked for.
 #include "Basalt/Foundation+Halvern/FileListings.hpp"
 
 #include "Basalt/Basalt/Library.hpp"
-#include "Basalt/Foundation+Halvern/FileTreeWalk.hpp"
 #include "platform/foundation/Array.hpp"
 #include "platform/foundation/FileManager.hpp"
 #include "platform/foundation/String.hpp"
@@ -40,14 +39,7 @@ ns::Ref<ns::Array> dirContents(const ns::Ref<ns::String>& path) {
 }
 
 ns::Ref<ns::Array> dirContentsRecursive(const ns::Ref<ns::String>& path) {
-    if (!path || !fileManager) return nullptr;
-    const auto folder = ns::fileSystemRepresentation(path);
-    if (!folder) return nullptr;
-    ns::Array::Storage entries;
-    const bool listed = filetree::walk(*folder, filetree::Sizes::Skip, [&entries](const filetree::Entry& entry) {
-        entries.push_back(ns::String::withUTF8(entry.relativePath));
-    });
-    return listed ? ns::Array::withObjects(std::move(entries)) : nullptr;
+    return path && fileManager ? fileManager->subpathsOfDirectoryAtPath(path) : nullptr;
 }
 
 ns::Ref<ns::Array> dirContentsAbsolute(const ns::Ref<ns::String>& path) {

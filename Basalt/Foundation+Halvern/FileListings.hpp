@@ -4,8 +4,10 @@
 // Entries come in the order the system lists them, unsorted; "." and ".."
 // never come, hidden entries do. The recursive listings put a folder's own
 // entry before its contents, list links inside the tree without descending
-// into them, and follow a receiver that is itself a link to a folder. Names
-// that are not UTF-8 are left out, as no path text could name them.
+// into them, follow a receiver that is itself a link to a folder, and list
+// trees of any depth whole. A name that is not UTF-8 comes with each of its
+// undecodable bytes as a lone surrogate (U+DC80 to U+DCFF), so the entry
+// still names the item in every path operation.
 //
 // Every listing is absent when the receiver cannot be listed (missing, not a
 // folder, no permission), for an absent receiver, and for a URL that is not a

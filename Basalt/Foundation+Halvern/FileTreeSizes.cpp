@@ -4,8 +4,8 @@
 
 #include "Basalt/Basalt/Library.hpp"
 #include "Basalt/Foundation+Halvern/FileAttributes.hpp"
-#include "Basalt/Foundation+Halvern/FileTreeWalk.hpp"
 #include "platform/foundation/FileManager.hpp"
+#include "platform/foundation/FileTreeWalk.hpp"
 #include "platform/foundation/String.hpp"
 #include "platform/foundation/URL.hpp"
 
@@ -16,8 +16,9 @@ std::uint64_t directorySize(const ns::Ref<ns::String>& path) {
     const auto folder = ns::fileSystemRepresentation(path);
     if (!folder) return 0;
     std::uint64_t total = 0;
-    filetree::walk(*folder, filetree::Sizes::Read, [&total](const filetree::Entry& entry) { total += entry.size; });
-    return total;
+    const int failure = ns::filetree::walk(*folder, ns::filetree::Sizes::Read,
+                                           [&total](const ns::filetree::Entry& entry) { total += entry.size; });
+    return failure == 0 ? total : 0;
 }
 
 std::uint64_t directorySize(const ns::Ref<ns::URL>& url) {

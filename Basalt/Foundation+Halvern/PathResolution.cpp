@@ -3,6 +3,8 @@
 // so that two spellings of one such folder resolve to the same text.
 #include "Basalt/Foundation+Halvern/PathResolution.hpp"
 
+#include <sys/stat.h>
+
 #include <string_view>
 
 #include "platform/foundation/PathResolution.hpp"
@@ -14,8 +16,28 @@ using ns::operator""_s;
 
 namespace {
 
+struct PrivateFolder {
+    std::u16string_view prefix;  // what a resolved path inside it begins with
+    const char* folder;
+    const char* privateForm;
+};
+
 // In the order they are tested.
-constexpr std::u16string_view kPrivateFolderPrefixes[] = {u"/etc/", u"/tmp/", u"/var/"};
+constexpr PrivateFolder kPrivateFolders[] = {
+    {u"/etc/", "/etc", "/private/etc"},
+    {u"/tmp/", "/tmp", "/private/tmp"},
+    {u"/var/", "/var", "/private/var"},
+};
+
+// Whether the folder is kept under "/private" as well: both names lead to
+// the same folder. Where they do not (there is no /private/tmp, or it is
+// some other folder), the prefix would name something else or nothing.
+bool isKeptUnderPrivate(const PrivateFolder& folder) {
+    struct stat shown {
+    }, kept{};
+    return ::stat(folder.folder, &shown) == 0 && ::stat(folder.privateForm, &kept) == 0 &&
+           shown.st_dev == kept.st_dev && shown.st_ino == kept.st_ino;
+}
 
 }  // namespace
 
@@ -24,8 +46,10 @@ ns::Ref<ns::String> expanded(const ns::Ref<ns::String>& path) { return ns::strin
 ns::Ref<ns::String> stringByResolvingSymlinksInPathFixed(const ns::Ref<ns::String>& path) {
     if (!path) return nullptr;
     auto resolved = ns::stringByResolvingSymlinksInPath(path);
-    for (const auto prefix : kPrivateFolderPrefixes) {
-        if (resolved->hasPrefix(prefix)) return u"/private"_s->stringByAppendingPathComponent(resolved->view());
+    for (const auto& folder : kPrivateFolders) {
+        if (!resolved->hasPrefix(folder.prefix)) continue;
+        if (!isKeptUnderPrivate(folder)) break;
+        return u"/private"_s->stringByAppendingPathComponent(resolved->view());
     }
     return resolved;
 }

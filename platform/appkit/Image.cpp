@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "platform/foundation/Bundle.hpp"
+#include "platform/foundation/FileManager.hpp"
 #include "platform/foundation/String.hpp"
 
 namespace ns {
@@ -28,8 +29,9 @@ Registry& registry() {
 }
 
 bool isRegularFile(const Ref<String>& path) {
+    const auto representation = ns::fileSystemRepresentation(path);
     struct stat status {};
-    return path && stat(path->UTF8String().c_str(), &status) == 0 && S_ISREG(status.st_mode);
+    return representation && stat(representation->c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 Ref<Image> bundleResourceNamed(const Ref<String>& name) {

@@ -41,7 +41,7 @@ Ref<String> desktopOpenerPath() {
         if (!folder.starts_with('/')) continue;
         std::string candidate(folder);
         candidate.append("/").append(kDesktopOpener);
-        if (isExecutableFile(candidate)) return String::withUTF8(candidate);
+        if (isExecutableFile(candidate)) return String::withFileSystemRepresentation(candidate);
     }
     return nullptr;
 }

@@ -12,6 +12,7 @@
 #include "platform/foundation/Assert.hpp"
 #include "platform/foundation/Data.hpp"
 #include "platform/foundation/Dictionary.hpp"
+#include "platform/foundation/FileManager.hpp"
 #include "platform/foundation/PropertyList.hpp"
 #include "platform/foundation/String.hpp"
 #include "platform/foundation/URL.hpp"
@@ -21,13 +22,15 @@ namespace ns {
 namespace {
 
 bool isFolder(const Ref<String>& path) {
+    const auto representation = fileSystemRepresentation(path);
     struct stat status {};
-    return path && ::stat(path->UTF8String().c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    return representation && ::stat(representation->c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 bool exists(const Ref<String>& path) {
+    const auto representation = fileSystemRepresentation(path);
     struct stat status {};
-    return ::stat(path->UTF8String().c_str(), &status) == 0;
+    return representation && ::stat(representation->c_str(), &status) == 0;
 }
 
 Ref<String> absolute(const Ref<String>& path) {
@@ -37,7 +40,7 @@ Ref<String> absolute(const Ref<String>& path) {
         if (errno != ERANGE) return path->stringByStandardizingPath();
         buffer.resize(buffer.size() * 2);
     }
-    return String::withUTF8Lossy(buffer.data())
+    return String::withFileSystemRepresentation(buffer.data())
         ->stringByAppendingPathComponent(path->view())
         ->stringByStandardizingPath();
 }
@@ -48,7 +51,8 @@ Ref<String> runningExecutablePath() {
         const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
         if (length < 0) return nullptr;
         if (static_cast<std::size_t>(length) < buffer.size())
-            return String::withUTF8Lossy(std::string_view(buffer.data(), static_cast<std::size_t>(length)));
+            return String::withFileSystemRepresentation(
+                std::string_view(buffer.data(), static_cast<std::size_t>(length)));
         buffer.resize(buffer.size() * 2);
     }
 }
@@ -56,7 +60,7 @@ Ref<String> runningExecutablePath() {
 // X.app/Contents/MacOS/name belongs to X.app; any other executable to its
 // folder.
 Ref<String> bundlePathForExecutable(const Ref<String>& executable) {
-    const auto folder = executable->stringByDeletingLastPathComponent();
+    auto folder = executable->stringByDeletingLastPathComponent();
     if (folder->lastPathComponent()->view() == u"MacOS") {
         const auto contents = folder->stringByDeletingLastPathComponent();
         if (contents->lastPathComponent()->view() == u"Contents") return contents->stringByDeletingLastPathComponent();

@@ -132,7 +132,7 @@ public:
                 return known->second.table;
         }
         auto table = stringsTableWithData(
-            Data::dataWithContentsOfFile(String::withUTF8Lossy(path), FileReading::RegularFileOnly));
+            Data::dataWithContentsOfFile(String::withFileSystemRepresentation(path), FileReading::RegularFileOnly));
         const std::lock_guard lock(mutex_);
         tables_[path] = ParsedTable{identity, table};
         return table;
@@ -157,7 +157,7 @@ TableCache& tableCache() {
 
 Ref<String> Bundle::localizedStringForKey(const Ref<String>& key, const Ref<String>& value,
                                           const Ref<String>& table) const {
-    const auto fallback = value && !value->isEmpty() ? value : key;
+    auto fallback = value && !value->isEmpty() ? value : key;
     if (!key) return value ? value : String::empty();
     const auto resources = fileSystemRepresentation(resourcePath());
     const auto tableName = table && !table->isEmpty() ? table : u"Localizable"_s;

@@ -2,10 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <span>
 #include <string_view>
 #include <vector>
 
+#include "platform/base/Result.hpp"
 #include "platform/foundation/Object.hpp"
 #include "platform/foundation/Range.hpp"
 
@@ -18,6 +21,9 @@ class URL;
 // the reader or never end.
 enum class FileReading { Any, RegularFileOnly };
 
+// No limit on the length of a whole-file read but the memory that holds it.
+inline constexpr std::size_t kAnyLength = std::numeric_limits<std::size_t>::max();
+
 class Data : public Object {
 public:
     using Bytes = std::vector<std::uint8_t>;
@@ -29,9 +35,13 @@ public:
     static Ref<Data> withBytes(const void* bytes, std::size_t length);
     static Ref<Data> withString(std::string_view bytes) { return withBytes(bytes.data(), bytes.size()); }
     // The whole file at path, following links; absent when it cannot be read
-    // (or, with RegularFileOnly, is not a regular file).
-    static Ref<Data> dataWithContentsOfFile(const Ref<String>& path, FileReading reading = FileReading::Any);
-    static Ref<Data> dataWithContentsOfURL(const Ref<URL>& url, FileReading reading = FileReading::Any);
+    // (or, with RegularFileOnly, is not a regular file), when it is longer
+    // than largestLength bytes (callers that read outside input set a limit
+    // far above any real file of its kind), and when memory cannot hold it.
+    static Ref<Data> dataWithContentsOfFile(const Ref<String>& path, FileReading reading = FileReading::Any,
+                                            std::size_t largestLength = kAnyLength);
+    static Ref<Data> dataWithContentsOfURL(const Ref<URL>& url, FileReading reading = FileReading::Any,
+                                           std::size_t largestLength = kAnyLength);
 
     // Writes the bytes to path; atomically means through a temporary file in
     // the same folder that is synced and renamed over path.
@@ -57,6 +67,13 @@ protected:
 
     Bytes bytes_;
 };
+
+// Hands the bytes of the file at path to consume in order, a piece at a time
+// through one buffer of 64 KiB, so that a file of any length costs the same
+// little memory. Links are followed; reading as for dataWithContentsOfFile.
+// Fails when the file cannot be opened or read to its end.
+Result<void> readFileInPieces(const Ref<String>& path, FileReading reading,
+                              const std::function<void(std::span<const std::uint8_t>)>& consume);
 
 class MutableData final : public Data {
 public:

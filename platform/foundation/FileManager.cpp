@@ -1,6 +1,8 @@
 // The file manager over the POSIX file calls. Entries are examined without
-// following a final link unless an operation says otherwise; every descriptor
-// is opened close-on-exec, so child processes never inherit one.
+// following a final link unless an operation says otherwise; paths longer
+// than PATH_MAX are looked up a piece at a time for the listings and the
+// attributes; every descriptor is opened close-on-exec, so child processes
+// never inherit one.
 #include "platform/foundation/FileManager.hpp"
 
 #include <dirent.h>
@@ -19,6 +21,9 @@
 #include "platform/foundation/Date.hpp"
 #include "platform/foundation/Dictionary.hpp"
 #include "platform/foundation/Error.hpp"
+#include "platform/foundation/FileSystemNames.hpp"
+#include "platform/foundation/FileTreeWalk.hpp"
+#include "platform/foundation/LongPaths.hpp"
 #include "platform/foundation/Number.hpp"
 #include "platform/foundation/String.hpp"
 #include "platform/foundation/URL.hpp"
@@ -98,10 +103,9 @@ struct DirectoryCloser {
 };
 using DirectoryStream = std::unique_ptr<DIR, DirectoryCloser>;
 
-// Opens the folder at path (relative to the folder parent) for listing;
-// errno tells why when the answer is empty.
-DirectoryStream openDirectory(int parent, const char* path, int flags) {
-    const int descriptor = ::openat(parent, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | flags);
+// The folder open at descriptor, for listing; errno tells why when the
+// answer is empty.
+DirectoryStream streamOf(int descriptor) {
     if (descriptor < 0) return nullptr;
     DIR* directory = ::fdopendir(descriptor);
     if (!directory) {
@@ -110,6 +114,11 @@ DirectoryStream openDirectory(int parent, const char* path, int flags) {
         errno = failure;
     }
     return DirectoryStream(directory);
+}
+
+// Opens the folder at path (relative to the folder parent) for listing.
+DirectoryStream openDirectory(int parent, const char* path, int flags) {
+    return streamOf(::openat(parent, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | flags));
 }
 
 // Calls visit with the name of every entry but "." and "..", stopping at the
@@ -180,9 +189,8 @@ Ref<Date> modificationDate(const struct stat& status) {
 }  // namespace
 
 std::optional<std::string> fileSystemRepresentation(const Ref<String>& path) {
-    if (!path || !path->canBeConvertedToUTF8() || path->view().find(u'\0') != std::u16string_view::npos)
-        return std::nullopt;
-    return path->UTF8String();
+    if (!path) return std::nullopt;
+    return unicode::encodeFileSystemBytes(path->view());
 }
 
 Ref<FileManager> FileManager::defaultManager() {
@@ -193,7 +201,7 @@ Ref<FileManager> FileManager::defaultManager() {
 bool FileManager::fileExistsAtPath(const Ref<String>& path, bool* isDirectory) const {
     const auto representation = fileSystemRepresentation(path);
     struct stat status;
-    if (!representation || ::stat(representation->c_str(), &status) != 0) return false;
+    if (!representation || statPath(*representation, status, 0) != 0) return false;
     if (isDirectory) *isDirectory = S_ISDIR(status.st_mode);
     return true;
 }
@@ -212,7 +220,8 @@ Ref<Dictionary> FileManager::attributesOfItemAtPath(const Ref<String>& path, Ref
     const auto representation = fileSystemRepresentation(path);
     if (!representation) return reportInvalidName(error, path, Access::Reading), nullptr;
     struct stat status;
-    if (::lstat(representation->c_str(), &status) != 0) return report(error, errno, path, Access::Reading), nullptr;
+    if (statPath(*representation, status, AT_SYMLINK_NOFOLLOW) != 0)
+        return report(error, errno, path, Access::Reading), nullptr;
     return Dictionary::withEntries({
         {String::withUnits(NSFileSize), Number::numberWithUnsignedInteger(static_cast<std::uint64_t>(status.st_size))},
         {String::withUnits(NSFileType), String::withUnits(fileType(status.st_mode))},
@@ -224,7 +233,7 @@ Ref<Dictionary> FileManager::attributesOfItemAtPath(const Ref<String>& path, Ref
 std::uint64_t FileManager::sizeOfItemAtPath(const Ref<String>& path) const {
     const auto representation = fileSystemRepresentation(path);
     struct stat status;
-    if (!representation || ::lstat(representation->c_str(), &status) != 0) return 0;
+    if (!representation || statPath(*representation, status, AT_SYMLINK_NOFOLLOW) != 0) return 0;
     return static_cast<std::uint64_t>(status.st_size);
 }
 
@@ -248,15 +257,27 @@ bool FileManager::createDirectoryAtURL(const Ref<URL>& url, bool withIntermediat
 Ref<Array> FileManager::contentsOfDirectoryAtPath(const Ref<String>& path, Ref<Error>* error) const {
     const auto representation = fileSystemRepresentation(path);
     if (!representation) return reportInvalidName(error, path, Access::Reading), nullptr;
-    const DirectoryStream directory = openDirectory(AT_FDCWD, representation->c_str(), 0);
+    const DirectoryStream directory = streamOf(openPath(*representation, O_RDONLY | O_DIRECTORY));
     if (!directory) return report(error, errno, path, Access::Reading), nullptr;
     Array::Storage names;
     const int failure = forEachEntry(directory.get(), [&names](const char* name) {
-        if (auto text = String::withUTF8(name)) names.push_back(std::move(text));
+        names.push_back(String::withFileSystemRepresentation(name));
         return 0;
     });
     if (failure != 0) return report(error, failure, path, Access::Reading), nullptr;
     return Array::withObjects(std::move(names));
+}
+
+Ref<Array> FileManager::subpathsOfDirectoryAtPath(const Ref<String>& path, Ref<Error>* error) const {
+    const auto representation = fileSystemRepresentation(path);
+    if (!representation) return reportInvalidName(error, path, Access::Reading), nullptr;
+    Array::Storage subpaths;
+    const int failure =
+        filetree::walk(*representation, filetree::Sizes::Skip, [&subpaths](const filetree::Entry& entry) {
+            subpaths.push_back(String::withFileSystemRepresentation(entry.relativePath));
+        });
+    if (failure != 0) return report(error, failure, path, Access::Reading), nullptr;
+    return Array::withObjects(std::move(subpaths));
 }
 
 bool FileManager::createSymbolicLinkAtPath(const Ref<String>& path, const Ref<String>& destination,
@@ -285,9 +306,7 @@ Ref<String> FileManager::destinationOfSymbolicLinkAtPath(const Ref<String>& path
         if (target.size() >= kLongestLinkTarget) return report(error, ENAMETOOLONG, path, Access::Reading), nullptr;
         target.resize(target.size() * 2);
     }
-    auto text = String::withUTF8(target);
-    if (!text) report(error, EILSEQ, path, Access::Reading);
-    return text;
+    return String::withFileSystemRepresentation(target);
 }
 
 bool FileManager::removeItemAtPath(const Ref<String>& path, Ref<Error>* error) const {
@@ -315,11 +334,11 @@ bool FileManager::moveItemAtPath(const Ref<String>& source, const Ref<String>& d
 
 Ref<String> FileManager::currentDirectoryPath() const {
     const std::unique_ptr<char, decltype(&std::free)> path(::getcwd(nullptr, 0), &std::free);
-    return path ? String::withUTF8(path.get()) : nullptr;
+    return path ? String::withFileSystemRepresentation(path.get()) : nullptr;
 }
 
 Ref<String> FileManager::stringWithFileSystemRepresentation(const char* bytes, std::size_t length) const {
-    return bytes ? String::withUTF8(std::string_view(bytes, length)) : nullptr;
+    return bytes ? String::withFileSystemRepresentation(std::string_view(bytes, length)) : nullptr;
 }
 
 std::string_view FileManager::className() const { return "NSFileManager"; }

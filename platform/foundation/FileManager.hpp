@@ -44,9 +44,12 @@ inline constexpr long NSFileWriteUnsupportedSchemeError = 518;
 inline constexpr long NSFileWriteOutOfSpaceError = 640;
 inline constexpr long NSFileWriteVolumeReadOnlyError = 642;
 
-// The bytes the system calls take for path: its UTF-8 form. Absent for an
-// absent path and for one no C path can carry (a U+0000 or an unpaired
-// surrogate inside), so that such a path never names some other file.
+// The bytes the system calls take for path: its UTF-8 form, with each lone
+// surrogate U+DC80 to U+DCFF back as the byte it stands for (see
+// String::withFileSystemRepresentation), so a name read from the file system
+// reaches it again exactly as it is stored. Absent for an absent path and
+// for one no C path can carry (a U+0000 or another unpaired surrogate
+// inside), so that such a path never names some other file.
 std::optional<std::string> fileSystemRepresentation(const Ref<String>& path);
 
 class FileManager final : public Object {
@@ -72,9 +75,16 @@ public:
     bool createDirectoryAtURL(const Ref<URL>& url, bool withIntermediateDirectories, const Ref<Dictionary>& attributes,
                               Ref<Error>* error = nullptr) const;
     // The names in a folder, without "." and "..", hidden ones included, in
-    // the order the system lists them. Names that are not UTF-8 are left out:
-    // no path text could reach them.
+    // the order the system lists them, each as String::withFileSystemRepresentation
+    // makes it from the name's bytes.
     Ref<Array> contentsOfDirectoryAtPath(const Ref<String>& path, Ref<Error>* error = nullptr) const;
+    // Every entry below the folder at every depth, as a path relative to it
+    // (sub/file.txt), a folder's own entry before its contents, in the order
+    // the system lists each folder. A link inside the tree is listed, not
+    // followed; path itself may be a link to a folder. A folder inside that
+    // cannot be read is listed without its contents. Any depth and any path
+    // length are listed whole.
+    Ref<Array> subpathsOfDirectoryAtPath(const Ref<String>& path, Ref<Error>* error = nullptr) const;
     bool createSymbolicLinkAtPath(const Ref<String>& path, const Ref<String>& destination,
                                   Ref<Error>* error = nullptr) const;
     Ref<String> destinationOfSymbolicLinkAtPath(const Ref<String>& path, Ref<Error>* error = nullptr) const;
@@ -84,8 +94,9 @@ public:
     // (NSFileWriteFileExistsError), never replaced.
     bool moveItemAtPath(const Ref<String>& source, const Ref<String>& destination, Ref<Error>* error = nullptr) const;
     Ref<String> currentDirectoryPath() const;
-    // The path text for bytes in the file-system representation (UTF-8);
-    // absent when they are not UTF-8.
+    // The path text for bytes in the file-system representation, as
+    // String::withFileSystemRepresentation makes it; absent only for absent
+    // bytes.
     Ref<String> stringWithFileSystemRepresentation(const char* bytes, std::size_t length) const;
 
     std::string_view className() const override;

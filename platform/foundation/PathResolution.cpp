@@ -1,6 +1,6 @@
 // Tilde expansion from the user database and link resolution one component
-// at a time. The resolution works on the bytes the system calls take (UTF-8)
-// so that link targets are used exactly as the file system stores them.
+// at a time. The resolution works on the bytes the system calls take, so
+// that link targets are used exactly as the file system stores them.
 #include "platform/foundation/PathResolution.hpp"
 
 #include <limits.h>
@@ -39,7 +39,7 @@ Ref<String> homeFolderOfUser(const Ref<String>& name) {
         passwd entry{};
         passwd* found = nullptr;
         const int failure = ::getpwnam_r(representation->c_str(), &entry, buffer.data(), buffer.size(), &found);
-        if (failure == 0) return found && found->pw_dir ? String::withUTF8(found->pw_dir) : nullptr;
+        if (failure == 0) return found && found->pw_dir ? String::withFileSystemRepresentation(found->pw_dir) : nullptr;
         if (failure != ERANGE || buffer.size() >= kLargestUserEntry) return nullptr;
         buffer.resize(buffer.size() * 2);
     }
@@ -143,8 +143,7 @@ Ref<String> stringByResolvingSymlinksInPath(const Ref<String>& path) {
     if (!representation || representation->empty()) return path;
     const auto resolved = resolveLinks(*representation);
     if (!resolved) return path;
-    auto text = String::withUTF8(withoutPrivatePrefix(*resolved));
-    return text ? text : path;
+    return String::withFileSystemRepresentation(withoutPrivatePrefix(*resolved));
 }
 
 }  // namespace ns

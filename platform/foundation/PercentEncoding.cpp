@@ -95,10 +95,14 @@ bool isAllowed(char32_t c, Allowed component) noexcept {
 }
 
 std::u16string encode(std::u16string_view text, Allowed component) {
+    return encodeBytes(unicode::encodeUTF8(text), component);
+}
+
+std::u16string encodeBytes(std::string_view bytes, Allowed component) {
     static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
     std::u16string out;
-    out.reserve(text.size());
-    for (const unsigned char byte : unicode::encodeUTF8(text)) {
+    out.reserve(bytes.size());
+    for (const unsigned char byte : bytes) {
         if (byte < 0x80 && isAllowed(byte, component)) {
             out.push_back(byte);
         } else {
@@ -112,6 +116,12 @@ std::u16string encode(std::u16string_view text, Allowed component) {
 
 std::optional<std::u16string> decode(std::u16string_view text) {
     if (text.find(u'%') == std::u16string_view::npos) return std::u16string(text);
+    const auto bytes = decodeToBytes(text);
+    if (!bytes) return std::nullopt;
+    return unicode::decodeUTF8(*bytes);
+}
+
+std::optional<std::string> decodeToBytes(std::u16string_view text) {
     std::string bytes;
     std::size_t i = 0;
     while (i < text.size()) {
@@ -127,7 +137,7 @@ std::optional<std::u16string> decode(std::u16string_view text) {
         bytes.push_back(static_cast<char>(high * 16 + low));
         i = escape + 3;
     }
-    return unicode::decodeUTF8(bytes);
+    return bytes;
 }
 
 std::u16string encode(std::u16string_view text, const CharacterSet& allowed) {

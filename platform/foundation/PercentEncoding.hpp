@@ -21,9 +21,15 @@ bool isAllowed(char32_t c, Allowed component) noexcept;
 // Encodes as UTF-8, then escapes every byte that component may not hold,
 // with upper-case hexadecimal digits.
 std::u16string encode(std::u16string_view text, Allowed component);
+// The same for bytes that are already encoded, in whatever form.
+std::u16string encodeBytes(std::string_view bytes, Allowed component);
 // Absent when a "%" is not followed by two hexadecimal digits or the bytes are
 // not well-formed UTF-8.
 std::optional<std::u16string> decode(std::u16string_view text);
+// The bytes text stands for, whatever they are: its UTF-8 form with every
+// escape replaced by its byte. Absent when a "%" is not followed by two
+// hexadecimal digits.
+std::optional<std::string> decodeToBytes(std::u16string_view text);
 
 // The platform's stringByAddingPercentEncodingWithAllowedCharacters: keeps
 // each code point in allowed as it is and writes every other as its UTF-8

@@ -39,7 +39,8 @@ Ref<String> ProcessInfo::processName() const {
     char path[4096];
     const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
     if (length <= 0) return String::empty();
-    return String::withUTF8Lossy(std::string_view(path, static_cast<std::size_t>(length)))->lastPathComponent();
+    return String::withFileSystemRepresentation(std::string_view(path, static_cast<std::size_t>(length)))
+        ->lastPathComponent();
 }
 
 Ref<Array> ProcessInfo::arguments() const {

@@ -12,8 +12,9 @@
 namespace ns {
 
 Ref<String> NSHomeDirectory() {
-    if (const char* home = std::getenv("HOME"); home && *home) return String::withUTF8Lossy(home);
-    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) return String::withUTF8Lossy(entry->pw_dir);
+    if (const char* home = std::getenv("HOME"); home && *home) return String::withFileSystemRepresentation(home);
+    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir)
+        return String::withFileSystemRepresentation(entry->pw_dir);
     return u"/"_s;
 }
 
@@ -21,7 +22,7 @@ Ref<String> NSTemporaryDirectory() {
     std::string folder = "/tmp/";
     if (const char* configured = std::getenv("TMPDIR"); configured && *configured) folder = configured;
     if (folder.back() != '/') folder.push_back('/');
-    return String::withUTF8Lossy(folder);
+    return String::withFileSystemRepresentation(folder);
 }
 
 }  // namespace ns

@@ -27,6 +27,11 @@ public:
     static Ref<String> withUTF8(std::string_view utf8);
     // Decodes UTF-8, replacing ill-formed sequences with U+FFFD.
     static Ref<String> withUTF8Lossy(std::string_view utf8);
+    // A name or path as the file system gives it: UTF-8, with each byte
+    // that is not part of well-formed UTF-8 kept as the lone surrogate
+    // U+DC80 to U+DCFF, so fileSystemRepresentation gives back exactly
+    // these bytes. Never absent.
+    static Ref<String> withFileSystemRepresentation(std::string_view bytes);
 
     const std::u16string& units() const noexcept { return units_; }
     std::u16string_view view() const noexcept { return units_; }

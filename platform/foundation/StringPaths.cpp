@@ -1,8 +1,9 @@
-// Path operations of String: "/"-separated components, extensions and the
-// standard form of a path.
+// Path operations of String: paths from the file system's bytes,
+// "/"-separated components, extensions and the standard form of a path.
 #include <vector>
 
 #include "platform/foundation/Array.hpp"
+#include "platform/foundation/FileSystemNames.hpp"
 #include "platform/foundation/String.hpp"
 
 namespace ns {
@@ -36,6 +37,10 @@ std::size_t extensionDot(std::u16string_view path) {
 }
 
 }  // namespace
+
+Ref<String> String::withFileSystemRepresentation(std::string_view bytes) {
+    return withUnits(unicode::decodeFileSystemBytes(bytes));
+}
 
 bool String::isAbsolutePath() const noexcept { return !units_.empty() && (units_[0] == u'/' || units_[0] == u'~'); }
 

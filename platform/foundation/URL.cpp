@@ -1,14 +1,14 @@
-// URL parsing by the generic syntax, file URLs and path arithmetic.
+// URL parsing by the generic syntax, file URLs and path arithmetic. A file
+// URL's path holds the bytes of the file-system path, percent-encoded, so
+// that every name, UTF-8 or not, comes back from path() as it went in.
 #include "platform/foundation/URL.hpp"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <climits>
 #include <functional>
 
 #include "platform/foundation/Array.hpp"
 #include "platform/foundation/Exception.hpp"
+#include "platform/foundation/FileManager.hpp"
+#include "platform/foundation/FileSystemNames.hpp"
 #include "platform/foundation/PercentEncoding.hpp"
 #include "platform/foundation/String.hpp"
 #include "platform/foundation/Unicode.hpp"
@@ -133,15 +133,17 @@ Ref<String> decodedText(const std::optional<std::u16string>& text) {
     return decoded ? String::withUnits(std::move(*decoded)) : nullptr;
 }
 
-std::u16string currentDirectory() {
-    char buffer[PATH_MAX];
-    if (!getcwd(buffer, sizeof buffer)) return u"/";
-    return unicode::decodeUTF8Lossy(buffer);
+// Text that no file name can hold (a U+0000, an unpaired surrogate that
+// stands for no byte) is encoded as UTF-8 like any other URL text.
+std::u16string encodedFilePath(std::u16string_view path) {
+    const auto bytes = unicode::encodeFileSystemBytes(path);
+    return bytes ? percent::encodeBytes(*bytes, percent::Allowed::FilePath)
+                 : percent::encode(path, percent::Allowed::FilePath);
 }
 
-bool isExistingDirectory(std::u16string_view path) {
-    struct stat status {};
-    return stat(unicode::encodeUTF8(path).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+bool isExistingDirectory(const Ref<String>& path) {
+    bool isDirectory = false;
+    return FileManager::defaultManager()->fileExistsAtPath(path, &isDirectory) && isDirectory;
 }
 
 }  // namespace
@@ -150,7 +152,7 @@ Ref<URL> URL::fileURLWithAbsolutePath(std::u16string_view path, bool isDirectory
     Components parts;
     parts.scheme = u"file";
     parts.host = u"";
-    parts.path = percent::encode(path, percent::Allowed::FilePath);
+    parts.path = encodedFilePath(path);
     if (isDirectory && !parts.path.ends_with(u'/')) parts.path.push_back(u'/');
     auto absolute = compose(parts);
     return std::make_shared<URL>(Passkey<URL>(), std::move(parts), std::move(absolute));
@@ -159,12 +161,13 @@ Ref<URL> URL::fileURLWithAbsolutePath(std::u16string_view path, bool isDirectory
 Ref<String> URL::absolutePath(const Ref<String>& path) {
     if (!path) Exception::raise(NSInvalidArgumentException, "-[NSURL initFileURLWithPath:]: nil string parameter");
     if (path->view().starts_with(u'/')) return path;
-    return String::withUnits(currentDirectory())->stringByAppendingPathComponent(path->view());
+    const auto folder = FileManager::defaultManager()->currentDirectoryPath();
+    return (folder ? folder : String::withUnits(u"/"))->stringByAppendingPathComponent(path->view());
 }
 
 Ref<URL> URL::fileURLWithPath(const Ref<String>& path) {
     const auto absolute = absolutePath(path);
-    return fileURLWithAbsolutePath(absolute->view(), path->hasSuffix(u"/") || isExistingDirectory(absolute->view()));
+    return fileURLWithAbsolutePath(absolute->view(), path->hasSuffix(u"/") || isExistingDirectory(absolute));
 }
 
 Ref<URL> URL::fileURLWithPath(const Ref<String>& path, bool isDirectory) {
@@ -199,7 +202,13 @@ Ref<String> URL::fragment() const { return optionalText(components_.fragment); }
 
 Ref<String> URL::path() const {
     if (!isHierarchical()) return nullptr;
-    auto decoded = percent::decode(components_.path);
+    std::optional<std::u16string> decoded;
+    if (isFileURL()) {
+        if (const auto bytes = percent::decodeToBytes(components_.path))
+            decoded = unicode::decodeFileSystemBytes(*bytes);
+    } else {
+        decoded = percent::decode(components_.path);
+    }
     if (!decoded) return nullptr;
     while (decoded->size() > 1 && decoded->back() == u'/') decoded->pop_back();
     return String::withUnits(std::move(*decoded));
@@ -230,7 +239,7 @@ bool URL::isHierarchical() const noexcept {
 Ref<URL> URL::URLByAppendingPathComponent(std::u16string_view component) const {
     Components parts = components_;
     if (!parts.path.ends_with(u'/')) parts.path.push_back(u'/');
-    parts.path.append(percent::encode(component, isFileURL() ? percent::Allowed::FilePath : percent::Allowed::Path));
+    parts.path.append(isFileURL() ? encodedFilePath(component) : percent::encode(component, percent::Allowed::Path));
     auto absolute = compose(parts);
     return std::make_shared<URL>(Passkey<URL>(), std::move(parts), std::move(absolute));
 }

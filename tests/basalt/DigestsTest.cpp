@@ -1,5 +1,7 @@
-// Hex text of byte data and of its digests against published vectors, and
-// the digest of text by its UTF-8 form.
+// Hex text of byte data and of its digests against published vectors, the
+// digests of files, and the digest of text by its UTF-8 form.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
 
@@ -8,6 +10,9 @@
 #include "Basalt/Foundation+Halvern/Digests.hpp"
 #include "platform/foundation/Data.hpp"
 #include "platform/foundation/String.hpp"
+#include "support/DigestVectors.hpp"
+#include "support/TemporaryFolder.hpp"
+#include "support/WithoutHanging.hpp"
 
 using namespace basalt;
 
@@ -18,25 +23,47 @@ std::string text(const ns::Ref<ns::String>& value) { return value ? ns::utf8(val
 ns::Ref<ns::Data> bytes(const std::string& value) { return ns::Data::withString(value); }
 
 TEST(Digests, PublishedVectorsInLowercaseHex) {
-    struct Case {
-        std::string input;
-        const char* md5;
-        const char* sha1;
-        const char* sha256;
-    };
-    const Case cases[] = {
-        {"", "d41d8cd98f00b204e9800998ecf8427e", "da39a3ee5e6b4b0d3255bfef95601890afd80709",
-         "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
-        {"abc", "900150983cd24fb0d6963f7d28e17f72", "a9993e364706816aba3e25717850c26c9cd0d89d",
-         "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
-        {std::string("\0\x0f\xff", 3), "5ff8130e58a17c57638da91e2487fec8", "0c73d1550c50cdf378ea9e052ecffbdc3b2b7652",
-         "f93ef79d15d554b48372f11fc4f92b2e760a7dd72e5881a472f2bc7f783555d2"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(text(MD5(bytes(c.input))), c.md5) << c.input;
-        EXPECT_EQ(text(SHA1(bytes(c.input))), c.sha1) << c.input;
-        EXPECT_EQ(text(SHA256(bytes(c.input))), c.sha256) << c.input;
+    for (const auto& c : testing_support::digestVectors()) {
+        const auto name = c.input.substr(0, 10);
+        EXPECT_EQ(text(MD5(bytes(c.input))), c.md5) << name;
+        EXPECT_EQ(text(SHA1(bytes(c.input))), c.sha1) << name;
+        EXPECT_EQ(text(SHA256(bytes(c.input))), c.sha256) << name;
     }
+}
+
+TEST(Digests, DataIsDigestedWholePastZeroBytes) {
+    const auto data = bytes(std::string("\0\x0f\xff", 3));
+    EXPECT_EQ(text(MD5(data)), "5ff8130e58a17c57638da91e2487fec8");
+    EXPECT_EQ(text(SHA1(data)), "0c73d1550c50cdf378ea9e052ecffbdc3b2b7652");
+    EXPECT_EQ(text(SHA256(data)), "f93ef79d15d554b48372f11fc4f92b2e760a7dd72e5881a472f2bc7f783555d2");
+}
+
+// The file digests read in pieces of 64 KiB: the million-byte vector spans
+// many of them.
+TEST(Digests, FilesAreDigestedAsTheirContents) {
+    const testing_support::TemporaryFolder folder;
+    for (std::size_t i = 0; i < testing_support::digestVectors().size(); ++i) {
+        const auto& c = testing_support::digestVectors()[i];
+        const auto file = folder / ("vector-" + std::to_string(i));
+        testing_support::writeFile(file, c.input);
+        const auto path = ns::String::withUTF8(file.string());
+        EXPECT_EQ(text(fileMD5(path)), c.md5) << i;
+        EXPECT_EQ(text(fileSHA1(path)), c.sha1) << i;
+        EXPECT_EQ(text(fileSHA256(path)), c.sha256) << i;
+    }
+}
+
+TEST(Digests, WhatIsNoReadableRegularFileHasNoFileDigest) {
+    const testing_support::TemporaryFolder folder;
+    ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+    for (const std::string& item : {(folder / "missing").string(), (folder / "fifo").string(), folder.path().string(),
+                                    std::string("/dev/zero")}) {
+        const auto path = ns::String::withUTF8(item);
+        EXPECT_EQ(text(testing_support::withoutHanging(item, [&] { return fileMD5(path); })), "(absent)") << item;
+        EXPECT_EQ(text(fileSHA1(path)), "(absent)") << item;
+        EXPECT_EQ(text(fileSHA256(path)), "(absent)") << item;
+    }
+    EXPECT_FALSE(fileSHA1(nullptr));
 }
 
 TEST(Digests, HexTextHasTwoDigitsForEveryByte) {

@@ -1,12 +1,16 @@
 // Whole-file contents of paths and URLs: empty versus absent on reading,
-// whole replacement and silent failure on writing.
+// regular files only, whole replacement and silent failure on writing.
+#include <sys/stat.h>
+
 #include <filesystem>
 
+#include "Basalt/Foundation+Halvern/Download.hpp"
 #include "Basalt/Foundation+Halvern/FileContents.hpp"
 #include "Basalt/Foundation+Halvern/FileListings.hpp"
 #include "basalt/FileTestTree.hpp"
 #include "platform/foundation/Array.hpp"
 #include "platform/foundation/Data.hpp"
+#include "support/WithoutHanging.hpp"
 
 using namespace basalt;
 using basalt::testing::webURL;
@@ -47,6 +51,20 @@ TEST_F(FileContentsTest, ReadingGivesTheWholeFileEmptyDataOrAbsent) {
     }
     EXPECT_FALSE(contents(ns::Ref<ns::String>()));
     EXPECT_FALSE(contents(ns::Ref<ns::URL>()));
+}
+
+// A FIFO would block the reader until some writer came, a device could
+// never end: neither is read, and the answer comes at once.
+TEST_F(FileContentsTest, WhatIsNoRegularFileIsAbsentAtOnce) {
+    ASSERT_EQ(::mkfifo(native("fifo").c_str(), 0600), 0);
+    link("link to zero", "/dev/zero");
+    for (const std::string& item : {native("fifo"), native("link to zero"), std::string("/dev/zero")}) {
+        const auto itemPath = ns::String::withUTF8(item);
+        const auto itemURL = ns::URL::fileURLWithPath(itemPath);
+        EXPECT_EQ(text(testing_support::withoutHanging(item, [&] { return contents(itemPath); })), "(absent)");
+        EXPECT_EQ(text(testing_support::withoutHanging(item, [&] { return contents(itemURL); })), "(absent)");
+        EXPECT_EQ(text(testing_support::withoutHanging(item, [&] { return download(itemURL); })), "(absent)");
+    }
 }
 
 TEST_F(FileContentsTest, WritingReplacesTheFileWholeAndLeavesNothingElseBehind) {

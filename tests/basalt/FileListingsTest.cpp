@@ -14,6 +14,7 @@
 #include "Basalt/Foundation+Halvern/FileListings.hpp"
 #include "basalt/FileTestTree.hpp"
 #include "platform/foundation/Array.hpp"
+#include "platform/foundation/FileManager.hpp"
 
 using namespace basalt;
 using basalt::testing::webURL;
@@ -22,14 +23,12 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
-// The members as texts (URLs by their paths), in listing order.
+// The members' bytes (URLs by their paths), in listing order.
 Texts texts(const ns::Ref<ns::Array>& listing) {
     Texts result;
     for (const auto& member : *listing) {
-        if (const auto url = ns::cast<ns::URL>(member))
-            result.push_back(ns::utf8(url->path()));
-        else
-            result.push_back(ns::utf8(ns::cast<ns::String>(member)));
+        const auto url = ns::cast<ns::URL>(member);
+        result.push_back(ns::fileSystemRepresentation(url ? url->path() : ns::cast<ns::String>(member)).value_or("?"));
     }
     return result;
 }
@@ -149,12 +148,15 @@ TEST_F(FileListingsTest, AnEmptyFolderListsAsEmptyNotAbsent) {
     EXPECT_EQ(recursive->count(), 0u);
 }
 
-// A name no path text can carry is left out, with everything below it.
-TEST_F(FileListingsTest, NamesThatAreNotUTF8AreLeftOut) {
-    ASSERT_EQ(::mkdir(native("bad-\xff").c_str(), 0777), 0);
-    write("bad-\xff/hidden-below.txt", "x");
-    EXPECT_EQ(sorted(texts(dirContents(path()))), names_);
-    EXPECT_EQ(sorted(texts(dirContentsRecursive(path()))), subpaths_);
+TEST_F(FileListingsTest, NamesThatAreNotUTF8AreListedWithEverythingBelowThem) {
+    write("bad-\xff/below-\xe9.txt", "x");
+    Texts names = names_;
+    names.push_back("bad-\xff");
+    Texts subpaths = subpaths_;
+    subpaths.insert(subpaths.end(), {"bad-\xff", "bad-\xff/below-\xe9.txt"});
+    EXPECT_EQ(sorted(texts(dirContents(path()))), sorted(names));
+    EXPECT_EQ(sorted(texts(dirContentsRecursive(path()))), sorted(subpaths));
+    EXPECT_EQ(sorted(texts(dirContentsRecursive(url()))), sorted(prefixed(native() + "/", subpaths)));
 }
 
 // The walk holds no descriptor per level, so a tree deeper than the
@@ -183,21 +185,21 @@ TEST_F(FileListingsTest, TreesDeeperThanTheDescriptorLimitAreListedWhole) {
 // never reaches the rest of the system and goes with the child.
 TEST_F(FileListingsTest, AFolderMountedInsideItselfIsListedButNotEntered) {
     makeFolder("sub/loop");
-    enum Outcome { kListedOnce = 0, kListedOtherwise = 1, kCannotMount = 2 };
+    enum Outcome { ListedOnce = 0, ListedOtherwise = 1, CannotMount = 2 };
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             ::mount(native().c_str(), native("sub/loop").c_str(), nullptr, MS_BIND, nullptr) != 0)
-            ::_exit(kCannotMount);
+            ::_exit(CannotMount);
         const auto listing = dirContentsRecursive(path());
-        ::_exit(listing && listing->count() == subpaths_.size() + 1 ? kListedOnce : kListedOtherwise);
+        ::_exit(listing && listing->count() == subpaths_.size() + 1 ? ListedOnce : ListedOtherwise);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == kCannotMount) GTEST_SKIP() << "bind mounts need root and mount namespaces";
-    EXPECT_EQ(WEXITSTATUS(status), kListedOnce) << "the walk went into the folder that holds itself";
+    if (WEXITSTATUS(status) == CannotMount) GTEST_SKIP() << "bind mounts need root and mount namespaces";
+    EXPECT_EQ(WEXITSTATUS(status), ListedOnce) << "the walk went into the folder that holds itself";
 }
 
 }  // namespace

@@ -3,9 +3,7 @@
 // that each test fills with the small tree it needs.
 #pragma once
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <string>
 
@@ -14,6 +12,7 @@
 #include "Basalt/Basalt/Library.hpp"
 #include "platform/foundation/String.hpp"
 #include "platform/foundation/URL.hpp"
+#include "support/TemporaryFolder.hpp"
 
 namespace basalt::testing {
 
@@ -28,20 +27,12 @@ inline void startLibraryOnce() {
 
 class TemporaryFolderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        startLibraryOnce();
-        std::string pattern = (std::filesystem::temp_directory_path() / "basalt-files-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(root_); }
+    void SetUp() override { startLibraryOnce(); }
 
     // Writes bytes to the file name (relative to the folder), making the
     // folders on the way.
     void write(const std::string& name, const std::string& bytes) const {
-        const auto file = root_ / name;
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << bytes;
+        testing_support::writeFile(root_ / name, bytes);
     }
     void makeFolder(const std::string& name) const { std::filesystem::create_directories(root_ / name); }
     void link(const std::string& name, const std::string& target) const {
@@ -50,10 +41,13 @@ protected:
     std::string native(const std::string& name = "") const {
         return name.empty() ? root_.string() : (root_ / name).string();
     }
-    ns::Ref<ns::String> path(const std::string& name = "") const { return ns::String::withUTF8(native(name)); }
+    ns::Ref<ns::String> path(const std::string& name = "") const {
+        return ns::String::withFileSystemRepresentation(native(name));
+    }
     ns::Ref<ns::URL> url(const std::string& name = "") const { return ns::URL::fileURLWithPath(path(name)); }
 
-    std::filesystem::path root_;
+    const testing_support::TemporaryFolder folder_;
+    std::filesystem::path root_ = folder_.path();
 };
 
 inline ns::Ref<ns::URL> webURL() { return ns::URL::URLWithString(ns::String::withUTF8("https://example.com/folder")); }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/CommonDigest.hpp"
+#include "support/DigestVectors.hpp"
 
 namespace {
 
@@ -26,25 +27,7 @@ std::string hexDigest(DigestFunction function, std::size_t digestLength, const v
 }
 
 TEST(CommonDigest, PublishedTestVectors) {
-    const std::string twoBlocks = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";
-    const std::string millionA(1'000'000, 'a');
-    struct Case {
-        std::string input;
-        const char* md5;
-        const char* sha1;
-        const char* sha256;
-    };
-    const Case cases[] = {
-        {"", "d41d8cd98f00b204e9800998ecf8427e", "da39a3ee5e6b4b0d3255bfef95601890afd80709",
-         "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
-        {"abc", "900150983cd24fb0d6963f7d28e17f72", "a9993e364706816aba3e25717850c26c9cd0d89d",
-         "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
-        {twoBlocks, "8215ef0796a20bcaaae116d3876c664a", "84983e441c3bd26ebaae4aa1f95129e5e54670f1",
-         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
-        {millionA, "7707d6ae4e027c70eea2a935c2296f21", "34aa973cd4c4daa4f61eeb2bdbad27316534016f",
-         "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : testing_support::digestVectors()) {
         const auto name = c.input.substr(0, 10);
         EXPECT_EQ(hexDigest(CC_MD5, CC_MD5_DIGEST_LENGTH, c.input.data(), c.input.size()), c.md5) << name;
         EXPECT_EQ(hexDigest(CC_SHA1, CC_SHA1_DIGEST_LENGTH, c.input.data(), c.input.size()), c.sha1) << name;

@@ -1,5 +1,6 @@
 // Whole-file reads and writes of byte data: what a read finds behind a path
-// (files, links, FIFOs, devices, sockets, folders), and atomic replacement.
+// (files, links, FIFOs, devices, sockets, folders), reads with a limit and
+// in pieces, and atomic replacement.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -7,11 +8,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <future>
 #include <set>
+#include <span>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -20,6 +19,7 @@
 #include "platform/foundation/String.hpp"
 #include "platform/foundation/URL.hpp"
 #include "support/TemporaryFolder.hpp"
+#include "support/WithoutHanging.hpp"
 
 using namespace ns;
 
@@ -44,15 +44,21 @@ protected:
     testing_support::TemporaryFolder folder_;
 };
 
-// Reads on another thread so that a read that blocks fails the test instead
-// of hanging it.
 Ref<Data> readWithoutHanging(const Ref<String>& path, FileReading reading) {
-    auto pending = std::async(std::launch::async, [=] { return Data::dataWithContentsOfFile(path, reading); });
-    if (pending.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
-        ADD_FAILURE() << "read of " << utf8(path) << " blocked";
-        std::quick_exit(1);  // the blocked thread cannot be joined
-    }
-    return pending.get();
+    return testing_support::withoutHanging("read of " + utf8(path),
+                                           [=] { return Data::dataWithContentsOfFile(path, reading); });
+}
+
+// The pieces a read in pieces hands over, joined; "(failed)" when it fails.
+std::string readInPieces(const Ref<String>& path, FileReading reading = FileReading::Any) {
+    return testing_support::withoutHanging("read in pieces of " + utf8(path), [=] {
+        std::string joined;
+        const auto read = readFileInPieces(path, reading, [&joined](std::span<const std::uint8_t> piece) {
+            EXPECT_FALSE(piece.empty());
+            joined.append(reinterpret_cast<const char*>(piece.data()), piece.size());
+        });
+        return read ? joined : std::string("(failed)");
+    });
 }
 
 }  // namespace
@@ -103,14 +109,42 @@ TEST_F(DataFiles, RegularFileOnlyRefusesEverythingElseAtOnce) {
     path("socket").copy(address.sun_path, sizeof address.sun_path - 1);
     ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
 
-    for (const auto* name : {"fifo", "link-to-fifo", "link-to-zero", "folder", "socket", "missing", "dangling"})
+    for (const auto* name : {"fifo", "link-to-fifo", "link-to-zero", "folder", "socket", "missing", "dangling"}) {
         EXPECT_FALSE(readWithoutHanging(text(name), FileReading::RegularFileOnly)) << name;
-    for (const auto* device : {"/dev/zero", "/dev/null", "/dev/tty"})
+        EXPECT_EQ(readInPieces(text(name), FileReading::RegularFileOnly), "(failed)") << name;
+    }
+    for (const auto* device : {"/dev/zero", "/dev/null", "/dev/tty"}) {
         EXPECT_FALSE(readWithoutHanging(String::withUTF8(device), FileReading::RegularFileOnly)) << device;
+        EXPECT_EQ(readInPieces(String::withUTF8(device), FileReading::RegularFileOnly), "(failed)") << device;
+    }
     EXPECT_FALSE(Data::dataWithContentsOfFile(text("folder"), FileReading::Any));
     EXPECT_FALSE(Data::dataWithContentsOfFile(nullptr));
     EXPECT_FALSE(Data::dataWithContentsOfFile(String::withUnits(std::u16string(u"/etc/passwd\0x", 13))));
     ::close(listener);
+}
+
+// A limit refuses a file longer than it whole, never a part of it, also for
+// a file whose recorded size does not tell its length.
+TEST_F(DataFiles, ALimitRefusesLongerFilesWhole) {
+    makeFile("ten", "0123456789");
+    EXPECT_EQ(Data::dataWithContentsOfFile(text("ten"), FileReading::RegularFileOnly, 10)->view(), "0123456789");
+    EXPECT_FALSE(Data::dataWithContentsOfFile(text("ten"), FileReading::RegularFileOnly, 9));
+    EXPECT_FALSE(Data::dataWithContentsOfURL(URL::fileURLWithPath(text("ten")), FileReading::Any, 9));
+    EXPECT_FALSE(Data::dataWithContentsOfFile(u"/proc/self/status"_s, FileReading::RegularFileOnly, 8));
+}
+
+TEST_F(DataFiles, ReadsInPiecesHandOverTheWholeFileInOrder) {
+    std::string large(1024 * 1024 + 7, '\0');
+    for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i * 31 % 253);
+    makeFile("large", large);
+    makeFile("empty", "");
+    ASSERT_EQ(::symlink(path("large").c_str(), path("link").c_str()), 0);
+    EXPECT_EQ(readInPieces(text("large")), large);
+    EXPECT_EQ(readInPieces(text("link"), FileReading::RegularFileOnly), large);
+    EXPECT_EQ(readInPieces(text("empty")), "");
+    EXPECT_EQ(readInPieces(u"/proc/self/status"_s, FileReading::RegularFileOnly).substr(0, 5), "Name:");
+    EXPECT_EQ(readInPieces(String::withUTF8(folder_.path().string())), "(failed)");
+    EXPECT_EQ(readInPieces(nullptr), "(failed)");
 }
 
 TEST_F(DataFiles, AtomicWritesReplaceWholeAndLeaveNothingBehind) {

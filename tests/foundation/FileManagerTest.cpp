@@ -3,9 +3,9 @@
 // links, removal and moves, and the errors they report.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -21,6 +21,7 @@
 #include "platform/foundation/Number.hpp"
 #include "platform/foundation/String.hpp"
 #include "platform/foundation/URL.hpp"
+#include "support/TemporaryFolder.hpp"
 
 using namespace ns;
 namespace fs = std::filesystem;
@@ -36,9 +37,6 @@ namespace {
 class FileManagerTest : public testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "filemanager-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
         write("ten.txt", "0123456789");
         write(".hidden", "");
         fs::create_directory(root_ / "sub");
@@ -46,8 +44,6 @@ protected:
         fs::create_symlink("ten.txt", root_ / "link");
         fs::create_symlink("nowhere", root_ / "dangling");
     }
-    void TearDown() override { fs::remove_all(root_); }
-
     void write(const std::string& name, const std::string& contents) {
         std::ofstream(root_ / name, std::ios::binary) << contents;
     }
@@ -56,12 +52,14 @@ protected:
     }
 
     const Ref<FileManager> manager_ = FileManager::defaultManager();
-    fs::path root_;
+    const testing_support::TemporaryFolder folder_;
+    const fs::path root_ = folder_.path();
 };
 
+// The members' bytes, as the file system has them.
 std::vector<std::string> sortedTexts(const Ref<Array>& array) {
     std::vector<std::string> texts;
-    for (const auto& object : *array) texts.push_back(utf8(cast<String>(object)));
+    for (const auto& object : *array) texts.push_back(fileSystemRepresentation(cast<String>(object)).value_or("?"));
     std::sort(texts.begin(), texts.end());
     return texts;
 }
@@ -82,7 +80,8 @@ TEST_F(FileManagerTest, ListingHoldsEveryNameButDotAndDotDot) {
     write("\xff not UTF-8", "");
     const auto names = manager_->contentsOfDirectoryAtPath(path());
     ASSERT_TRUE(names);
-    EXPECT_EQ(sortedTexts(names), (std::vector<std::string>{".hidden", "dangling", "link", "sub", "ten.txt"}));
+    EXPECT_EQ(sortedTexts(names),
+              (std::vector<std::string>{".hidden", "dangling", "link", "sub", "ten.txt", "\xff not UTF-8"}));
 
     fs::create_directory(root_ / "empty");
     const auto empty = manager_->contentsOfDirectoryAtPath(path("empty"));
@@ -105,7 +104,18 @@ TEST_F(FileManagerTest, ListingWhatIsNoFolderFailsWithTheSystemsReason) {
         EXPECT_FALSE(manager_->contentsOfDirectoryAtPath(path(c.name), &error)) << c.name;
         EXPECT_EQ(codes(error), c.codes) << c.name;
         EXPECT_FALSE(manager_->contentsOfDirectoryAtPath(path(c.name))) << c.name;
+        Ref<Error> recursiveError;
+        EXPECT_FALSE(manager_->subpathsOfDirectoryAtPath(path(c.name), &recursiveError)) << c.name;
+        EXPECT_EQ(codes(recursiveError), c.codes) << c.name;
     }
+}
+
+TEST_F(FileManagerTest, SubpathsListEveryEntryBelowAndStopAtLinks) {
+    write("sub/\xe9t\xe9.txt", "latin-1");
+    const auto subpaths = manager_->subpathsOfDirectoryAtPath(path());
+    ASSERT_TRUE(subpaths);
+    EXPECT_EQ(sortedTexts(subpaths), (std::vector<std::string>{".hidden", "dangling", "link", "sub", "sub/inner.txt",
+                                                               "sub/\xe9t\xe9.txt", "ten.txt"}));
 }
 
 TEST_F(FileManagerTest, AttributesDescribeTheEntryItselfNotALinksTarget) {
@@ -231,6 +241,10 @@ TEST_F(FileManagerTest, LinksAreMadeAndReadAsTheyStand) {
     EXPECT_EQ(utf8(manager_->destinationOfSymbolicLinkAtPath(path("new link"))), target);
     EXPECT_EQ(utf8(manager_->destinationOfSymbolicLinkAtPath(path("link"))), "ten.txt");
 
+    const std::string latin1Target = "caf\xe9";
+    ASSERT_EQ(::symlink(latin1Target.c_str(), (root_ / "latin-1 link").c_str()), 0);
+    EXPECT_EQ(fileSystemRepresentation(manager_->destinationOfSymbolicLinkAtPath(path("latin-1 link"))), latin1Target);
+
     const std::string longTarget(3000, 'x');
     ASSERT_TRUE(manager_->createSymbolicLinkAtPath(path("long link"), String::withUTF8(longTarget)));
     EXPECT_EQ(utf8(manager_->destinationOfSymbolicLinkAtPath(path("long link"))), longTarget);
@@ -274,7 +288,10 @@ TEST_F(FileManagerTest, PathTextsAndTheirBytes) {
     EXPECT_EQ(utf8(manager_->currentDirectoryPath()), fs::current_path().string());
     const std::string valid = "/tmp/caf\xc3\xa9";
     EXPECT_EQ(utf8(manager_->stringWithFileSystemRepresentation(valid.data(), valid.size())), valid);
-    EXPECT_FALSE(manager_->stringWithFileSystemRepresentation("/tmp/\xff", 6));
+    const auto notUTF8 = manager_->stringWithFileSystemRepresentation("/tmp/\xff", 6);
+    ASSERT_TRUE(notUTF8);
+    EXPECT_EQ(notUTF8->view(), u"/tmp/\xdcff");
+    EXPECT_EQ(fileSystemRepresentation(notUTF8), "/tmp/\xff");
     EXPECT_EQ(fileSystemRepresentation(String::withUTF8(valid)), valid);
     EXPECT_FALSE(fileSystemRepresentation(String::withUnits(u"/tmp/\xd800")));
     EXPECT_FALSE(fileSystemRepresentation(nullptr));

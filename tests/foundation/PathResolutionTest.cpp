@@ -2,7 +2,6 @@
 // resolution: chains, relative and absolute targets, ".." after a link,
 // loops, and the "/private" prefix that gives way to the shorter path.
 #include <pwd.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,6 +13,7 @@
 #include "platform/foundation/PathResolution.hpp"
 #include "platform/foundation/String.hpp"
 #include "support/ScopedVariable.hpp"
+#include "support/TemporaryFolder.hpp"
 
 using namespace ns;
 namespace fs = std::filesystem;
@@ -59,9 +59,7 @@ TEST(TildeExpansion, ReplacesALeadingTildeOrTildeUser) {
 class LinkResolution : public testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = fs::temp_directory_path() / "resolve-XXXXXX";
-        ASSERT_TRUE(::mkdtemp(pattern.data()));
-        root_ = fs::canonical(pattern);
+        root_ = fs::canonical(folder_.path());
         fs::create_directories(root_ / "real");
         fs::create_directories(root_ / "deep/inner");
         std::ofstream(root_ / "real/file") << "x";
@@ -73,11 +71,11 @@ protected:
         fs::create_symlink("loop-a", root_ / "loop-b");
         fs::create_symlink("/private" + (root_ / "real").string(), root_ / "via-private");
     }
-    void TearDown() override { fs::remove_all(root_); }
 
     std::string at(const std::string& relative) const { return root_.string() + "/" + relative; }
     std::string resolved(const std::string& given) const { return text(stringByResolvingSymlinksInPath(path(given))); }
 
+    const testing_support::TemporaryFolder folder_;
     fs::path root_;
 };
 

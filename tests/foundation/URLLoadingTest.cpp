@@ -5,7 +5,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -18,6 +17,7 @@
 #include "platform/foundation/String.hpp"
 #include "platform/foundation/URL.hpp"
 #include "platform/foundation/URLLoading.hpp"
+#include "support/TemporaryFolder.hpp"
 
 using namespace ns;
 namespace fs = std::filesystem;
@@ -37,8 +37,8 @@ int closedPort() {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    (void)::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    (void)::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
     ::close(probe);
     return ntohs(address.sin_port);
 }
@@ -50,8 +50,8 @@ std::string text(const Ref<Data>& data) { return data ? std::string(data->view()
 class URLLoadingTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        server_ = std::make_unique<httplib::Server>();
-        auto& server = *server_;
+        httpServer = std::make_unique<httplib::Server>();
+        auto& server = *httpServer;
         server.Get("/text", [](const httplib::Request&, httplib::Response& response) {
             response.set_content("hello", "text/plain");
         });
@@ -77,23 +77,23 @@ protected:
         server.Get("/echo", [](const httplib::Request& request, httplib::Response& response) {
             response.set_content(request.target, "text/plain");
         });
-        port_ = server.bind_to_any_port("127.0.0.1");
-        ASSERT_GT(port_, 0);
-        thread_ = std::thread([&server] { server.listen_after_bind(); });
+        serverPort = server.bind_to_any_port("127.0.0.1");
+        ASSERT_GT(serverPort, 0);
+        serverThread = std::thread([&server] { server.listen_after_bind(); });
     }
     static void TearDownTestSuite() {
-        server_->stop();
-        thread_.join();
-        server_.reset();
+        httpServer->stop();
+        serverThread.join();
+        httpServer.reset();
     }
 
     static Ref<URL> local(const std::string& path, const std::string& scheme = "http") {
-        return url(scheme + "://127.0.0.1:" + std::to_string(port_) + path);
+        return url(scheme + "://127.0.0.1:" + std::to_string(serverPort) + path);
     }
 
-    static inline std::unique_ptr<httplib::Server> server_;
-    static inline std::thread thread_;
-    static inline int port_ = 0;
+    static inline std::unique_ptr<httplib::Server> httpServer;
+    static inline std::thread serverThread;
+    static inline int serverPort = 0;
 };
 
 TEST_F(URLLoadingTest, GetAnswersTheFinalStatusAndTheBodyAsSent) {
@@ -160,18 +160,12 @@ TEST_F(URLLoadingTest, RequestsFromManyThreadsAtOnceEachGetTheirOwnBody) {
 
 class FileURLLoadingTest : public testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "urlloading-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(root_); }
-
     Ref<URL> fileURL(const std::string& name) const {
-        return URL::fileURLWithPath(String::withUTF8((root_ / name).string()));
+        return URL::fileURLWithPath(String::withFileSystemRepresentation((root_ / name).string()));
     }
 
-    fs::path root_;
+    const testing_support::TemporaryFolder folder_;
+    const fs::path root_ = folder_.path();
 };
 
 TEST_F(FileURLLoadingTest, FileURLsReadTheFileWhole) {
@@ -186,6 +180,21 @@ TEST_F(FileURLLoadingTest, FileURLsReadTheFileWhole) {
     EXPECT_FALSE(contentsOfURL(fileURL("missing")));
     EXPECT_FALSE(contentsOfURL(fileURL("folder")));
     EXPECT_FALSE(performBlockingHTTPGET(fileURL("every byte"))) << "a GET is for http and https only";
+}
+
+// A file URL holds the path's bytes, so a name that is not UTF-8 still
+// reaches its file, from a URL made for the path or one read from text.
+TEST_F(FileURLLoadingTest, FileURLsOfNamesThatAreNotUTF8ReachTheirFiles) {
+    std::ofstream(root_ / "caf\xe9", std::ios::binary) << "latin-1";
+    const auto made = fileURL("caf\xe9");
+    EXPECT_TRUE(made->absoluteString()->hasSuffix(u"/caf%E9"));
+    EXPECT_EQ(text(contentsOfURL(made)), "latin-1");
+    EXPECT_EQ(text(contentsOfURL(URL::URLWithString(made->absoluteString()))), "latin-1");
+    const auto appended =
+        URL::fileURLWithPath(String::withUTF8(root_.string()))->URLByAppendingPathComponent(u"caf\xdce9");
+    EXPECT_TRUE(appended->isEqual(*made));
+    EXPECT_EQ(text(contentsOfURL(appended)), "latin-1");
+    EXPECT_EQ(made->path()->view().back(), u'\xdce9');
 }
 
 }  // namespace
