@@ -512,7 +512,9 @@ private:
     // zeros between the sign and them up to the width.
     template <class Integer>
     void appendDigits(Integer value, int base, int width) {
-        char buffer[24];
+        // Initialised only for g++ 12, which cannot see that to_chars writes at
+        // least one digit: 24 places hold any 64-bit value with its sign.
+        char buffer[24] = {};
         const char* end = std::to_chars(buffer, std::end(buffer), value, base).ptr;
         std::string_view digits(buffer, static_cast<std::size_t>(end - buffer));
         if (digits.front() == '-') {

@@ -14,7 +14,9 @@ std::string_view Object::className() const { return "NSObject"; }
 Ref<String> Object::description() const {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, ": %p>", static_cast<const void*>(this));
-    return String::withUTF8Lossy("<" + std::string(className()) + buffer);
+    // '<' as a character: g++ 12 at -O3 takes a one-character literal put in
+    // front of a std::string for an overlapping copy (GCC bug 105329).
+    return String::withUTF8Lossy('<' + std::string(className()) + buffer);
 }
 
 bool Object::isEqual(const Object& other) const { return this == &other; }
