@@ -11,12 +11,14 @@ namespace ns {
 
 std::string_view Object::className() const { return "NSObject"; }
 
+// Appended piece by piece: g++ 12 at -O3 takes a one-character literal put in
+// front of a std::string for an overlapping copy (GCC bug 105329).
 Ref<String> Object::description() const {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, ": %p>", static_cast<const void*>(this));
-    // '<' as a character: g++ 12 at -O3 takes a one-character literal put in
-    // front of a std::string for an overlapping copy (GCC bug 105329).
-    return String::withUTF8Lossy('<' + std::string(className()) + buffer);
+    char address[32];
+    std::snprintf(address, sizeof address, "%p", static_cast<const void*>(this));
+    std::string text("<");
+    text.append(className()).append(": ").append(address).push_back('>');
+    return String::withUTF8Lossy(text);
 }
 
 bool Object::isEqual(const Object& other) const { return this == &other; }
