@@ -1,10 +1,21 @@
 # The system libraries the platform layer is built on, all from Debian.
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
-pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0)
-pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 find_package(OpenSSL REQUIRED)
 find_package(Threads REQUIRED)
+
+# pelloray_library_package(<prefix> <pkg-config module>...)
+# Finds a pkg-config package that the installed libraries link, as the target
+# PkgConfig::<prefix>, and records it so that the installed PellorayConfig.cmake
+# finds the same package for a project that uses them.
+macro(pelloray_library_package prefix)
+  pkg_check_modules(${prefix} REQUIRED IMPORTED_TARGET ${ARGN})
+  string(REPLACE ";" " " _pelloray_modules "${ARGN}")
+  set_property(GLOBAL APPEND PROPERTY PELLORAY_LIBRARY_PACKAGES "${prefix} ${_pelloray_modules}")
+endmacro()
+
+pelloray_library_package(ICU icu-uc icu-i18n)
+pelloray_library_package(PLIST libplist-2.0)
+pelloray_library_package(CURL libcurl)
 
 if(PELLORAY_BUILD_TESTS)
   find_package(GTest REQUIRED)

@@ -509,7 +509,9 @@ private:
     }
 
     // The common "%d", "%u" and "%x" shapes without the C library: the digits,
-    // zeros between the sign and them up to the width.
+    // zeros between the sign and them up to the width. The buffer starts zeroed
+    // only for g++ 12, which cannot see that to_chars always writes a digit (24
+    // places hold any 64-bit value with its sign).
     template <class Integer>
     void appendDigits(Integer value, int base, int width) {
         char buffer[24] = {};

@@ -11,6 +11,8 @@ namespace ns {
 
 std::string_view Object::className() const { return "NSObject"; }
 
+// Appended piece by piece: g++ 12 at -O3 takes a one-character literal put in
+// front of a std::string for an overlapping copy (GCC bug 105329).
 Ref<String> Object::description() const {
     char address[32];
     std::snprintf(address, sizeof address, "%p", static_cast<const void*>(this));

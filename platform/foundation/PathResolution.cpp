@@ -106,7 +106,9 @@ std::optional<std::string> resolveLinks(const std::string& path) {
             case LinkState::Link: break;
         }
         if (++linksFollowed > kMostLinksFollowed) return std::nullopt;
-        if (target.front() == '/') resolved = "/";
+        // '/' as a character: g++ 12 at -O3 takes a one-character literal
+        // assigned to a std::string for an overlapping copy (GCC bug 105329).
+        if (target.front() == '/') resolved = '/';
         const auto more = componentsOf(target);
         pending.insert(pending.begin(), more.begin(), more.end());
     }
