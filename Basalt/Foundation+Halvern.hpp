@@ -2,10 +2,13 @@
 // lists, dictionaries, sets, dates, URLs and preferences keyed by name.
 #pragma once
 
+#include "Basalt/Foundation+Halvern/DateFormatting.hpp"
 #include "Basalt/Foundation+Halvern/Digests.hpp"
 #include "Basalt/Foundation+Halvern/Download.hpp"
+#include "Basalt/Foundation+Halvern/Durations.hpp"
 #include "Basalt/Foundation+Halvern/FileAttributes.hpp"
 #include "Basalt/Foundation+Halvern/FileContents.hpp"
+#include "Basalt/Foundation+Halvern/FileHandleNumbers.hpp"
 #include "Basalt/Foundation+Halvern/FileListings.hpp"
 #include "Basalt/Foundation+Halvern/FileTreeSizes.hpp"
 #include "Basalt/Foundation+Halvern/PathAliases.hpp"
@@ -13,6 +16,7 @@
 #include "Basalt/Foundation+Halvern/PathResolution.hpp"
 #include "Basalt/Foundation+Halvern/PathRestriction.hpp"
 #include "Basalt/Foundation+Halvern/PreferenceAccessors.hpp"
+#include "Basalt/Foundation+Halvern/PreferredLanguages.hpp"
 #include "Basalt/Foundation+Halvern/ReplacementMarker.hpp"
 #include "Basalt/Foundation+Halvern/ResourceLocalization.hpp"
 #include "Basalt/Foundation+Halvern/ResourceLookup.hpp"
