@@ -61,6 +61,11 @@ CharacterSet::CharacterSet(std::unique_ptr<const Members> members) : members_(st
 
 CharacterSet::~CharacterSet() = default;
 
+Ref<CharacterSet> CharacterSet::decimalDigitCharacterSet() {
+    static const Ref<CharacterSet> set = freeze(generalCategories(U_GC_ND_MASK));
+    return set;
+}
+
 Ref<CharacterSet> CharacterSet::whitespaceCharacterSet() {
     static const Ref<CharacterSet> set = makeWhitespace();
     return set;
