@@ -33,6 +33,7 @@
 #include "Basalt/Foundation+Halvern/StringTitleCasing.hpp"
 #include "Basalt/Foundation+Halvern/StringTrimming.hpp"
 #include "Basalt/Foundation+Halvern/TaskRunning.hpp"
+#include "Basalt/Foundation+Halvern/URLComposition.hpp"
 #include "Basalt/Foundation+Halvern/URLConversions.hpp"
 #include "Basalt/Foundation+Halvern/URLOpening.hpp"
 #include "Basalt/Foundation+Halvern/URLRequests.hpp"
