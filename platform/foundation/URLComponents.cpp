@@ -39,6 +39,11 @@ bool isEncodedQuery(std::u16string_view text) {
     return true;
 }
 
+bool isBracketedLiteral(std::u16string_view host) {
+    return host.size() >= 2 && host.front() == u'[' && host.back() == u']' &&
+           host.substr(1, host.size() - 2).find_first_of(u"[]") == std::u16string_view::npos;
+}
+
 std::optional<std::u16string> encoded(const Ref<String>& text, percent::Allowed component) {
     if (!text) return std::nullopt;
     return percent::encode(text->view(), component);
@@ -60,7 +65,11 @@ void URLComponents::setPassword(const Ref<String>& password) { password_ = encod
 
 void URLComponents::setHost(const Ref<String>& host) {
     host_ = encoded(host, percent::Allowed::Host);
-    if (host_ && host_->find(u':') != std::u16string::npos && !host_->starts_with(u'[')) host_ = u"[" + *host_ + u"]";
+    if (!host_ || isBracketedLiteral(*host_)) return;
+    // Brackets only ever enclose an IP literal whole.
+    std::u16string escaped;
+    for (const char16_t c : *host_) escaped.append(c == u'[' ? u"%5B" : c == u']' ? u"%5D" : std::u16string(1, c));
+    host_ = escaped.find(u':') == std::u16string::npos ? std::move(escaped) : u"[" + escaped + u"]";
 }
 
 void URLComponents::setPath(const Ref<String>& path) {

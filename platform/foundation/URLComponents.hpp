@@ -23,7 +23,9 @@ public:
     // NSInvalidArgumentException for any other scheme. Absent clears it.
     void setScheme(const Ref<String>& scheme);
     // The setters below percent-encode; absent clears the part. A host that
-    // holds ":" is an IPv6 literal and is written between "[" and "]".
+    // holds ":" is an IPv6 literal and is written between "[" and "]", and
+    // brackets anywhere else in a host are encoded, so that every host
+    // makes a URL.
     void setUser(const Ref<String>& user);
     void setPassword(const Ref<String>& password);
     void setHost(const Ref<String>& host);

@@ -83,6 +83,30 @@ TEST(URLComponents, NonASCIIAndPercentAreWrittenAsTheirUTF8Bytes) {
     EXPECT_EQ(utf8(components->percentEncodedQuery()), "q=%C3%BC&r=%252B+");
 }
 
+TEST(URLComponents, AHostIsAnIPLiteralInBracketsOrHoldsNoBrackets) {
+    struct Case {
+        std::u16string_view host;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {u"example.com", "http://example.com/"},
+        {u"::1", "http://[::1]/"},
+        {u"[::1]", "http://[::1]/"},
+        {u"a[b", "http://a%5Bb/"},
+        {u"[a]b", "http://%5Ba%5Db/"},
+        {u"[x:y", "http://[%5Bx:y]/"},
+        {u"we ird@host/x", "http://we%20ird%40host%2Fx/"},
+    };
+    for (const auto& c : cases) {
+        const auto components = URLComponents::components();
+        components->setScheme(text(u"http"));
+        components->setHost(text(c.host));
+        components->setPath(text(u"/"));
+        EXPECT_EQ(urlText(components), c.expected);
+        EXPECT_TRUE(components->URL()) << c.expected;
+    }
+}
+
 TEST(URLComponents, BuildsTheExamplesOfRFC3986AndReadsThemBack) {
     struct Case {
         const char16_t *scheme, *user, *password, *host;

@@ -1,8 +1,5 @@
 // URL loading against a loopback HTTP server started by the test: bodies and
 // statuses, redirects, HTTP errors, transport failures, and file URLs.
-#include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -18,6 +15,7 @@
 #include "platform/foundation/String.hpp"
 #include "platform/foundation/URL.hpp"
 #include "platform/foundation/URLLoading.hpp"
+#include "support/LoopbackServer.hpp"
 
 using namespace ns;
 namespace fs = std::filesystem;
@@ -30,19 +28,6 @@ std::string everyByte() {
     return bytes;
 }
 
-// A loopback port on which nothing listens: bound once, then released.
-int closedPort() {
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(probe);
-    return ntohs(address.sin_port);
-}
-
 Ref<URL> url(const std::string& text) { return URL::URLWithString(String::withUTF8(text)); }
 
 std::string text(const Ref<Data>& data) { return data ? std::string(data->view()) : "(absent)"; }
@@ -50,8 +35,8 @@ std::string text(const Ref<Data>& data) { return data ? std::string(data->view()
 class URLLoadingTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        server_ = std::make_unique<httplib::Server>();
-        auto& server = *server_;
+        loopback = std::make_unique<testing_support::LoopbackServer>();
+        auto& server = loopback->server();
         server.Get("/text", [](const httplib::Request&, httplib::Response& response) {
             response.set_content("hello", "text/plain");
         });
@@ -77,23 +62,15 @@ protected:
         server.Get("/echo", [](const httplib::Request& request, httplib::Response& response) {
             response.set_content(request.target, "text/plain");
         });
-        port_ = server.bind_to_any_port("127.0.0.1");
-        ASSERT_GT(port_, 0);
-        thread_ = std::thread([&server] { server.listen_after_bind(); });
+        loopback->start();
     }
-    static void TearDownTestSuite() {
-        server_->stop();
-        thread_.join();
-        server_.reset();
-    }
+    static void TearDownTestSuite() { loopback.reset(); }
 
     static Ref<URL> local(const std::string& path, const std::string& scheme = "http") {
-        return url(scheme + "://127.0.0.1:" + std::to_string(port_) + path);
+        return url(scheme + "://127.0.0.1:" + std::to_string(loopback->port()) + path);
     }
 
-    static inline std::unique_ptr<httplib::Server> server_;
-    static inline std::thread thread_;
-    static inline int port_ = 0;
+    static inline std::unique_ptr<testing_support::LoopbackServer> loopback;
 };
 
 TEST_F(URLLoadingTest, GetAnswersTheFinalStatusAndTheBodyAsSent) {
@@ -131,7 +108,7 @@ TEST_F(URLLoadingTest, ContentsAreTheBodyOfASuccessfulGetAndAbsentForAnHTTPError
 }
 
 TEST_F(URLLoadingTest, TransportFailuresGiveNoResponse) {
-    const std::string closed = "http://127.0.0.1:" + std::to_string(closedPort()) + "/text";
+    const std::string closed = "http://127.0.0.1:" + std::to_string(testing_support::closedPort()) + "/text";
     const Ref<URL> failures[] = {
         local("/loop"),           // redirects without end
         local("/to-file"),        // a redirect may not leave http and https

@@ -1,0 +1,25 @@
+// What an HTTP server answered to a URL session's request: the URL the
+// answer came from (after redirects) and its status code.
+#pragma once
+
+#include "platform/foundation/Object.hpp"
+
+namespace ns {
+
+class URL;
+
+class HTTPURLResponse final : public Object {
+public:
+    HTTPURLResponse(Ref<ns::URL> url, long statusCode) : url_(std::move(url)), statusCode_(statusCode) {}
+
+    const Ref<ns::URL>& URL() const noexcept { return url_; }
+    long statusCode() const noexcept { return statusCode_; }
+
+    std::string_view className() const override { return "NSHTTPURLResponse"; }
+
+private:
+    Ref<ns::URL> url_;
+    long statusCode_;
+};
+
+}  // namespace ns
