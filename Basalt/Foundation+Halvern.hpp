@@ -11,6 +11,7 @@
 #include "Basalt/Foundation+Halvern/FileHandleNumbers.hpp"
 #include "Basalt/Foundation+Halvern/FileListings.hpp"
 #include "Basalt/Foundation+Halvern/FileTreeSizes.hpp"
+#include "Basalt/Foundation+Halvern/HTTPRequests.hpp"
 #include "Basalt/Foundation+Halvern/PathAliases.hpp"
 #include "Basalt/Foundation+Halvern/PathAvailability.hpp"
 #include "Basalt/Foundation+Halvern/PathResolution.hpp"
