@@ -6,7 +6,6 @@
 
 #include "Basalt/Basalt/SourceGroups.hpp"
 #include "Basalt/Foundation+Halvern/ReplacementMarker.hpp"
-#include "Basalt/Foundation+Halvern/StringReplacing.hpp"
 #include "Basalt/Foundation+Halvern/StringScanning.hpp"
 #include "Basalt/Foundation+Halvern/StringTests.hpp"
 #include "platform/foundation/Assert.hpp"
@@ -43,24 +42,30 @@ std::vector<Replacement> replacementsOf(const ns::Ref<ns::Dictionary>& table) {
 ns::Ref<ns::String> stringByReplacingMultipleStrings(const ns::Ref<ns::String>& text,
                                                      const ns::Ref<ns::Dictionary>& replacements) {
     if (!text) return nullptr;
+    const std::u16string_view marker = replacementMarker()->view();
     NS_ASSERT(!contains(text, replacementMarker()), "stringByReplacingMultipleStrings", kFoundationGroup);
     const auto entries = replacementsOf(replacements);
-    auto result = scanning::unchangeable(text);
-    for (const auto& entry : entries) result = replaced(result, entry.key, entry.placeholder);
+    // The text and a second buffer take turns, so that no pass allocates.
+    std::u16string result(text->view()), next;
+    const auto replace = [&result, &next](std::u16string_view target, std::u16string_view replacement) {
+        if (target.empty() || !scanning::replaceAll(result, target, replacement, next)) return false;
+        result.swap(next);
+        return true;
+    };
+    for (const auto& entry : entries) replace(entry.key->view(), entry.placeholder->view());
 
+    // A pass changes the text when a placeholder occurs whose value is not
+    // the placeholder itself. Without the marker no placeholder can occur,
+    // so the pass that would confirm that nothing changes needs one search.
     bool changed = true;
-    while (changed) {
+    while (changed && scanning::find(result, marker, 0) != scanning::kNotFound) {
         changed = false;
         for (const auto& entry : entries) {
-            auto next = replaced(result, entry.placeholder, entry.value);
-            // replaced answers the very text it was given when nothing occurs,
-            // and a value other than the placeholder always changes the text.
-            if (next == result || entry.value->isEqualToString(*entry.placeholder)) continue;
-            result = std::move(next);
-            changed = true;
+            if (entry.value->isEqualToString(*entry.placeholder)) continue;
+            changed = replace(entry.placeholder->view(), entry.value->view()) || changed;
         }
     }
-    return result;
+    return ns::String::withUnits(std::move(result));
 }
 
 }  // namespace basalt
