@@ -38,9 +38,15 @@ private:
     // itself, so a tab-delimited text keeps its empty fields.
     bool isSkippableBlank(char16_t c) const { return c != delimiter_ && blanks_.characterIsMember(c); }
 
+    // The fields go to one list kept for every row, with room for 30, and
+    // each row's list is made of exactly its own fields.
     ns::Array::Storage readRow() {
-        ns::Array::Storage row;
-        row.reserve(kFieldsReservedPerRow);
+        row_.clear();
+        readFields(row_);
+        return {std::make_move_iterator(row_.begin()), std::make_move_iterator(row_.end())};
+    }
+
+    void readFields(ns::Array::Storage& row) {
         std::u16string field;
         bool inQuotes = false;
         auto endField = [&row, &field](bool evenWhenEmpty) {
@@ -53,7 +59,7 @@ private:
             field.append(text_.substr(start, at_ - start));
             if (at_ == text_.size()) {
                 endField(false);
-                return row;
+                return;
             }
             const char16_t c = text_[at_];
             if (isLineEnd(c)) {
@@ -61,7 +67,7 @@ private:
                 while (at_ < text_.size() && isLineEnd(text_[at_])) ++at_;
                 if (!inQuotes) {
                     endField(false);
-                    return row;
+                    return;
                 }
                 field.append(text_.substr(lineEnds, at_ - lineEnds));
             } else if (c == kQuote) {
@@ -90,6 +96,11 @@ private:
     char16_t delimiter_;
     const ns::CharacterSet& blanks_ = *ns::CharacterSet::whitespaceCharacterSet();  // kept for the process
     std::size_t at_ = 0;
+    ns::Array::Storage row_ = [] {
+        ns::Array::Storage fields;
+        fields.reserve(kFieldsReservedPerRow);
+        return fields;
+    }();
 };
 
 }  // namespace
