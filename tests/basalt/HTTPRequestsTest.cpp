@@ -58,15 +58,7 @@ protected:
     static void SetUpTestSuite() {
         loopback = std::make_unique<testing_support::LoopbackServer>();
         auto& server = loopback->server();
-        server.Get("/text", [](const httplib::Request&, httplib::Response& response) {
-            response.set_content("hello", "text/plain");
-        });
-        server.Get("/missing", [](const httplib::Request&, httplib::Response& response) {
-            response.status = 404;
-            response.set_content("no such page", "text/plain");
-        });
-        server.Get("/moved",
-                   [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/text"); });
+        loopback->serveCommonPages();
         // What a POST brought, as one line.
         server.Post(R"(/.*)", [](const httplib::Request& request, httplib::Response& response) {
             response.set_content(request.method + " " + request.target + " [" +

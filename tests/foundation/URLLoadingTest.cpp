@@ -37,23 +37,15 @@ protected:
     static void SetUpTestSuite() {
         loopback = std::make_unique<testing_support::LoopbackServer>();
         auto& server = loopback->server();
-        server.Get("/text", [](const httplib::Request&, httplib::Response& response) {
-            response.set_content("hello", "text/plain");
-        });
+        loopback->serveCommonPages();
         server.Get("/empty", [](const httplib::Request&, httplib::Response& response) { response.status = 200; });
         server.Get("/binary", [](const httplib::Request&, httplib::Response& response) {
             response.set_content(everyByte(), "application/octet-stream");
-        });
-        server.Get("/missing", [](const httplib::Request&, httplib::Response& response) {
-            response.status = 404;
-            response.set_content("no such page", "text/plain");
         });
         server.Get("/failure", [](const httplib::Request&, httplib::Response& response) {
             response.status = 500;
             response.set_content("it broke", "text/plain");
         });
-        server.Get("/moved",
-                   [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/text"); });
         server.Get("/loop",
                    [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/loop"); });
         server.Get("/to-file", [](const httplib::Request&, httplib::Response& response) {

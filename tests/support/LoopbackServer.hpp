@@ -20,6 +20,10 @@ public:
 
     // Routes go here before start.
     httplib::Server& server() noexcept { return server_; }
+    // The pages every URL-loading test reads: "/text" answers "hello",
+    // "/missing" answers 404 with "no such page", "/moved" redirects to
+    // "/text".
+    void serveCommonPages();
     // Binds a free port on 127.0.0.1 and serves on a thread of its own.
     // Connections are kept alive for many requests.
     void start();
