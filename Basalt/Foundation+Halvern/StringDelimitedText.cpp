@@ -42,15 +42,15 @@ private:
     // each row's list is made of exactly its own fields.
     ns::Array::Storage readRow() {
         row_.clear();
-        readFields(row_);
+        readFields();
         return {std::make_move_iterator(row_.begin()), std::make_move_iterator(row_.end())};
     }
 
-    void readFields(ns::Array::Storage& row) {
+    void readFields() {
         std::u16string field;
         bool inQuotes = false;
-        auto endField = [&row, &field](bool evenWhenEmpty) {
-            if (evenWhenEmpty || !field.empty()) row.push_back(ns::String::withUnits(std::move(field)));
+        auto endField = [this, &field](bool evenWhenEmpty) {
+            if (evenWhenEmpty || !field.empty()) row_.push_back(ns::String::withUnits(std::move(field)));
             field.clear();
         };
         for (;;) {
