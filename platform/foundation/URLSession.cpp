@@ -144,7 +144,7 @@ private:
             });
             return;
         }
-        auto answer = std::make_shared<HTTPURLResponse>(finished.transfer->responseURL(), response->statusCode);
+        auto answer = HTTPURLResponse::responseWithURL(finished.transfer->responseURL(), response->statusCode);
         deliver([completion = std::move(finished.completion), body = std::move(response->body),
                  answer = std::move(answer)] { completion(body, answer, nullptr); });
     }
