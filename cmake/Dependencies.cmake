@@ -19,7 +19,9 @@ pelloray_library_package(CURL libcurl)
 
 if(PELLORAY_BUILD_TESTS)
   find_package(GTest REQUIRED)
-  # The loopback HTTP server of the URL-loading tests.
+endif()
+if(PELLORAY_BUILD_TESTS OR PELLORAY_BUILD_BENCHMARKS)
+  # The loopback HTTP server of the URL-loading tests and benchmarks.
   pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 endif()
 if(PELLORAY_BUILD_BENCHMARKS)

@@ -1,5 +1,5 @@
 // Removing and replacing every occurrence of a text, in one pass that writes
-// the result once.
+// the result once, by the replacement the string extensions share.
 #include "Basalt/Foundation+Halvern/StringReplacing.hpp"
 
 #include "Basalt/Foundation+Halvern/StringScanning.hpp"
@@ -13,21 +13,10 @@ ns::Ref<ns::String> removed(const ns::Ref<ns::String>& text, const ns::Ref<ns::S
 ns::Ref<ns::String> replaced(const ns::Ref<ns::String>& text, const ns::Ref<ns::String>& search,
                              const ns::Ref<ns::String>& replacement) {
     if (!text) return nullptr;
-    const std::u16string_view units = text->view();
     const std::u16string_view target = scanning::unitsOf(search);
-    std::size_t at = target.empty() ? scanning::kNotFound : scanning::find(units, target, 0);
-    if (at == scanning::kNotFound) return scanning::unchangeable(text);
-
-    const std::u16string_view substitute = scanning::unitsOf(replacement);
     std::u16string result;
-    result.reserve(substitute.size() > target.size() ? units.size() + units.size() / 8 : units.size());
-    std::size_t start = 0;
-    do {
-        result.append(units.substr(start, at - start)).append(substitute);
-        start = at + target.size();
-        at = scanning::find(units, target, start);
-    } while (at != scanning::kNotFound);
-    result.append(units.substr(start));
+    if (target.empty() || !scanning::replaceAll(text->view(), target, scanning::unitsOf(replacement), result))
+        return scanning::unchangeable(text);
     return ns::String::withUnits(std::move(result));
 }
 

@@ -76,4 +76,20 @@ std::size_t find(std::u16string_view haystack, std::u16string_view needle, std::
 
 #endif
 
+bool replaceAll(std::u16string_view text, std::u16string_view target, std::u16string_view replacement,
+                std::u16string& out) {
+    std::size_t at = find(text, target, 0);
+    if (at == kNotFound) return false;
+    out.clear();
+    out.reserve(replacement.size() > target.size() ? text.size() + text.size() / 8 : text.size());
+    std::size_t start = 0;
+    do {
+        out.append(text.substr(start, at - start)).append(replacement);
+        start = at + target.size();
+        at = find(text, target, start);
+    } while (at != kNotFound);
+    out.append(text.substr(start));
+    return true;
+}
+
 }  // namespace basalt::scanning

@@ -21,6 +21,14 @@ inline std::u16string_view unitsOf(const ns::Ref<ns::String>& text) noexcept {
 // or after from; kNotFound when there is none.
 std::size_t find(std::u16string_view haystack, std::u16string_view needle, std::size_t from) noexcept;
 
+// Writes text with every occurrence of a non-empty target, found left to
+// right without overlap, replaced by replacement into out: its old contents
+// go, its capacity stays, so that passes over the same text can take turns
+// with two buffers. Answers false, leaving out alone, when target does not
+// occur.
+bool replaceAll(std::u16string_view text, std::u16string_view target, std::u16string_view replacement,
+                std::u16string& out);
+
 // The text as an unchangeable value: the object itself when it is
 // unchangeable, else an unchangeable copy.
 inline ns::Ref<ns::String> unchangeable(const ns::Ref<ns::String>& text) { return ns::cast<ns::String>(text->copy()); }

@@ -3,7 +3,6 @@
 // there, parsed once and kept while the file stays the same.
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <string>
@@ -14,61 +13,13 @@
 #include "platform/foundation/Data.hpp"
 #include "platform/foundation/Dictionary.hpp"
 #include "platform/foundation/FileManager.hpp"
+#include "platform/foundation/LocaleSettings.hpp"
 #include "platform/foundation/String.hpp"
 #include "platform/foundation/StringsTable.hpp"
 
 namespace ns {
 
 namespace {
-
-// The environment is outside input: only so many languages are tried, and
-// only names that are plainly language identifiers (so none climbs out of
-// the resources folder).
-constexpr std::size_t kMostPreferredLanguages = 16;
-constexpr std::size_t kLongestLanguageIdentifier = 32;
-
-bool isLanguageIdentifier(std::string_view name) {
-    if (name.empty() || name.size() > kLongestLanguageIdentifier || name == "C" || name == "POSIX") return false;
-    for (const char c : name) {
-        const bool allowed =
-            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
-        if (!allowed) return false;
-    }
-    return true;
-}
-
-// "de_DE.UTF-8@euro" is the language "de_DE".
-std::string_view withoutCodesetAndModifier(std::string_view locale) {
-    return locale.substr(0, locale.find_first_of(".@"));
-}
-
-void addLanguage(std::vector<std::string>& languages, std::string_view setting) {
-    const auto name = withoutCodesetAndModifier(setting);
-    if (languages.size() < kMostPreferredLanguages && isLanguageIdentifier(name)) languages.emplace_back(name);
-}
-
-const char* firstSetting(std::initializer_list<const char*> variables) {
-    for (const char* variable : variables) {
-        if (const char* value = std::getenv(variable); value && *value) return value;
-    }
-    return nullptr;
-}
-
-// The user's languages, most preferred first, as the C library's message
-// catalogues take them: the list in LANGUAGE, then the locale for messages.
-std::vector<std::string> preferredLanguages() {
-    std::vector<std::string> languages;
-    if (const char* list = std::getenv("LANGUAGE")) {
-        std::string_view rest = list;
-        while (!rest.empty()) {
-            const auto colon = rest.find(':');
-            addLanguage(languages, rest.substr(0, colon));
-            rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
-        }
-    }
-    if (const char* locale = firstSetting({"LC_ALL", "LC_MESSAGES", "LANG"})) addLanguage(languages, locale);
-    return languages;
-}
 
 // "pt_BR" may be kept as pt_BR.lproj, pt-BR.lproj or just pt.lproj.
 void addFolderNames(std::vector<std::string>& folders, const std::string& language) {
@@ -88,11 +39,11 @@ void addFolderNames(std::vector<std::string>& folders, const std::string& langua
 
 std::vector<std::string> localizationFolders(const Bundle& bundle) {
     std::vector<std::string> folders;
-    for (const auto& language : preferredLanguages()) addFolderNames(folders, language);
+    for (const auto& language : locale::preferredLanguageSettings()) addFolderNames(folders, language);
     addFolderNames(folders, "Base");
     const auto region = bundle.infoDictionary()->objectForKeyAs<String>(u"CFBundleDevelopmentRegion");
     const std::string developmentRegion = region ? region->UTF8String() : "";
-    addFolderNames(folders, isLanguageIdentifier(developmentRegion) ? developmentRegion : "en");
+    addFolderNames(folders, locale::isLanguageIdentifier(developmentRegion) ? developmentRegion : "en");
     return folders;
 }
 

@@ -61,6 +61,11 @@ CharacterSet::CharacterSet(Passkey<CharacterSet>, std::unique_ptr<const Members>
 
 CharacterSet::~CharacterSet() = default;
 
+Ref<CharacterSet> CharacterSet::decimalDigitCharacterSet() {
+    static const Ref<CharacterSet> set = frozen({generalCategories(U_GC_ND_MASK)});
+    return set;
+}
+
 Ref<CharacterSet> CharacterSet::whitespaceCharacterSet() {
     static const Ref<CharacterSet> set = frozen({whitespace()});
     return set;

@@ -23,6 +23,9 @@ public:
         constexpr bool operator==(const CodePointRange&) const = default;
     };
 
+    // General category Nd: the decimal digits of every script, not only the
+    // ASCII ones.
+    static Ref<CharacterSet> decimalDigitCharacterSet();
     // General category Zs and the tab.
     static Ref<CharacterSet> whitespaceCharacterSet();
     // General category Z (Zs, Zl, Zp), U+0009 to U+000D and U+0085.

@@ -38,6 +38,15 @@ TEST(CharacterSet, StandardSetsFollowTheirUnicodeDefinitions) {
     }
 }
 
+TEST(CharacterSet, DecimalDigitsAreThoseOfEveryScript) {
+    const auto digits = CharacterSet::decimalDigitCharacterSet();
+    for (const char32_t digit : {U'0', U'9', char32_t{0x0660}, char32_t{0x0966}, char32_t{0xFF10}, char32_t{0x1D7CE}})
+        EXPECT_TRUE(digits->characterIsMember(digit)) << std::hex << static_cast<unsigned>(digit);
+    // Superscripts, fractions and Roman numerals are numbers but not decimal digits.
+    for (const char32_t other : {U'a', U'-', U'.', char32_t{0xB2}, char32_t{0xBD}, char32_t{0x2167}})
+        EXPECT_FALSE(digits->characterIsMember(other)) << std::hex << static_cast<unsigned>(other);
+}
+
 TEST(CharacterSet, QueryAllowedSetHoldsExactlyTheQueryCharactersOfRFC3986) {
     const std::u32string_view allowed = U"-._~!$&'()*+,;=:@/?";
     const auto query = CharacterSet::URLQueryAllowedCharacterSet();

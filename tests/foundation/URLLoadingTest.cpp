@@ -1,8 +1,5 @@
 // URL loading against a loopback HTTP server started by the test: bodies and
 // statuses, redirects, HTTP errors, transport failures, and file URLs.
-#include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -18,6 +15,7 @@
 #include "platform/foundation/URL.hpp"
 #include "platform/foundation/URLLoading.hpp"
 #include "support/TemporaryFolder.hpp"
+#include "support/LoopbackServer.hpp"
 
 using namespace ns;
 namespace fs = std::filesystem;
@@ -30,19 +28,6 @@ std::string everyByte() {
     return bytes;
 }
 
-// A loopback port on which nothing listens: bound once, then released.
-int closedPort() {
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    (void)::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    (void)::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(probe);
-    return ntohs(address.sin_port);
-}
-
 Ref<URL> url(const std::string& text) { return URL::URLWithString(String::withUTF8(text)); }
 
 std::string text(const Ref<Data>& data) { return data ? std::string(data->view()) : "(absent)"; }
@@ -50,25 +35,17 @@ std::string text(const Ref<Data>& data) { return data ? std::string(data->view()
 class URLLoadingTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        httpServer = std::make_unique<httplib::Server>();
-        auto& server = *httpServer;
-        server.Get("/text", [](const httplib::Request&, httplib::Response& response) {
-            response.set_content("hello", "text/plain");
-        });
+        loopback = std::make_unique<testing_support::LoopbackServer>();
+        auto& server = loopback->server();
+        loopback->serveCommonPages();
         server.Get("/empty", [](const httplib::Request&, httplib::Response& response) { response.status = 200; });
         server.Get("/binary", [](const httplib::Request&, httplib::Response& response) {
             response.set_content(everyByte(), "application/octet-stream");
-        });
-        server.Get("/missing", [](const httplib::Request&, httplib::Response& response) {
-            response.status = 404;
-            response.set_content("no such page", "text/plain");
         });
         server.Get("/failure", [](const httplib::Request&, httplib::Response& response) {
             response.status = 500;
             response.set_content("it broke", "text/plain");
         });
-        server.Get("/moved",
-                   [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/text"); });
         server.Get("/loop",
                    [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/loop"); });
         server.Get("/to-file", [](const httplib::Request&, httplib::Response& response) {
@@ -77,23 +54,15 @@ protected:
         server.Get("/echo", [](const httplib::Request& request, httplib::Response& response) {
             response.set_content(request.target, "text/plain");
         });
-        serverPort = server.bind_to_any_port("127.0.0.1");
-        ASSERT_GT(serverPort, 0);
-        serverThread = std::thread([&server] { server.listen_after_bind(); });
+        loopback->start();
     }
-    static void TearDownTestSuite() {
-        httpServer->stop();
-        serverThread.join();
-        httpServer.reset();
-    }
+    static void TearDownTestSuite() { loopback.reset(); }
 
     static Ref<URL> local(const std::string& path, const std::string& scheme = "http") {
-        return url(scheme + "://127.0.0.1:" + std::to_string(serverPort) + path);
+        return url(scheme + "://127.0.0.1:" + std::to_string(loopback->port()) + path);
     }
 
-    static inline std::unique_ptr<httplib::Server> httpServer;
-    static inline std::thread serverThread;
-    static inline int serverPort = 0;
+    static inline std::unique_ptr<testing_support::LoopbackServer> loopback;
 };
 
 TEST_F(URLLoadingTest, GetAnswersTheFinalStatusAndTheBodyAsSent) {
@@ -131,7 +100,7 @@ TEST_F(URLLoadingTest, ContentsAreTheBodyOfASuccessfulGetAndAbsentForAnHTTPError
 }
 
 TEST_F(URLLoadingTest, TransportFailuresGiveNoResponse) {
-    const std::string closed = "http://127.0.0.1:" + std::to_string(closedPort()) + "/text";
+    const std::string closed = "http://127.0.0.1:" + std::to_string(testing_support::closedPort()) + "/text";
     const Ref<URL> failures[] = {
         local("/loop"),           // redirects without end
         local("/to-file"),        // a redirect may not leave http and https
