@@ -1,7 +1,9 @@
 // Fuzzes the property-list reader with arbitrary bytes. Whatever it reads
-// must write as binary and read back as an equal value, and must write as
-// XML that reads back (or be refused with an error); whatever it refuses
-// must come with an error. Run with the seed documents in corpus/propertylist, for example:
+// must write as binary and read back as a value that writes the very same
+// bytes again (values are not compared directly: a NaN equals nothing, not
+// even itself), and must write as XML that reads back (or be refused with an
+// error); whatever it refuses must come with an error. Run with the seed
+// documents in corpus/propertylist, for example:
 //   build/fuzz/foundation_plist_fuzzer -max_total_time=300 -max_len=65536 work-corpus
 //   fuzz/foundation/corpus/propertylist
 #include <cstdint>
@@ -31,7 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     if (!value) return 0;
     const auto binary =
         ns::PropertyListSerialization::dataWithPropertyList(value, ns::PropertyListFormat::Binary, nullptr);
-    require(binary && ns::isEqual(read(binary, nullptr), value));
+    require(binary);
+    const auto again = ns::PropertyListSerialization::dataWithPropertyList(read(binary, nullptr),
+                                                                           ns::PropertyListFormat::Binary, nullptr);
+    require(again && ns::isEqual(again, binary));
     // XML keeps dates to the second, and only those of the years 1 to 9999,
     // so it must either refuse the value or give text that reads back.
     ns::Ref<ns::Error> refusal;

@@ -102,6 +102,15 @@ protected:
     void SetUp() override {
         if (::geteuid() != 0) GTEST_SKIP() << "a root of its own for a child process needs root";
     }
+
+    // Runs the child test in the layout; its new root has no /proc, which the
+    // leak checker of sanitizer builds needs at exit, so the child runs
+    // without it.
+    int resolveInChild(const std::string& test, const std::string& layoutVariable) const {
+        return testing_support::runTestInChild(
+            test, {layoutVariable + "=" + root_.path().string(), "ASAN_OPTIONS=detect_leaks=0"});
+    }
+
     const testing_support::TemporaryFolder root_;
 };
 
@@ -112,17 +121,13 @@ TEST_F(ResolvingInLayouts, ThePlatformsLayoutGetsThePrefix) {
     }
     testing_support::writeFile(root_ / "private/tmp/file", "x");
     fs::create_symlink("file", root_ / "private/tmp/link");
-    EXPECT_EQ(testing_support::runTestInChild("PrivateLayoutChild.PlatformLayout",
-                                              {"PELLORAY_PLATFORM_LAYOUT=" + root_.path().string()}),
-              0);
+    EXPECT_EQ(resolveInChild("PrivateLayoutChild.PlatformLayout", "PELLORAY_PLATFORM_LAYOUT"), 0);
 }
 
 TEST_F(ResolvingInLayouts, AnUnrelatedPrivateFolderGetsNoPrefix) {
     testing_support::writeFile(root_ / "tmp/file", "x");
     testing_support::writeFile(root_ / "private/tmp/file", "y");
-    EXPECT_EQ(testing_support::runTestInChild("PrivateLayoutChild.UnrelatedPrivateFolder",
-                                              {"PELLORAY_UNRELATED_LAYOUT=" + root_.path().string()}),
-              0);
+    EXPECT_EQ(resolveInChild("PrivateLayoutChild.UnrelatedPrivateFolder", "PELLORAY_UNRELATED_LAYOUT"), 0);
 }
 
 }  // namespace
