@@ -14,8 +14,8 @@
 #include "platform/foundation/String.hpp"
 #include "platform/foundation/URL.hpp"
 #include "platform/foundation/URLLoading.hpp"
-#include "support/TemporaryFolder.hpp"
 #include "support/LoopbackServer.hpp"
+#include "support/TemporaryFolder.hpp"
 
 using namespace ns;
 namespace fs = std::filesystem;
