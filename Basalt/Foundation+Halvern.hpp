@@ -2,12 +2,17 @@
 // lists, dictionaries, sets, dates, URLs and preferences keyed by name.
 #pragma once
 
+#include "Basalt/Foundation+Halvern/ArrayConversions.hpp"
+#include "Basalt/Foundation+Halvern/ArrayDerivation.hpp"
+#include "Basalt/Foundation+Halvern/ArrayQueries.hpp"
+#include "Basalt/Foundation+Halvern/ArrayTransformations.hpp"
 #include "Basalt/Foundation+Halvern/Digests.hpp"
 #include "Basalt/Foundation+Halvern/Download.hpp"
 #include "Basalt/Foundation+Halvern/FileAttributes.hpp"
 #include "Basalt/Foundation+Halvern/FileContents.hpp"
 #include "Basalt/Foundation+Halvern/FileListings.hpp"
 #include "Basalt/Foundation+Halvern/FileTreeSizes.hpp"
+#include "Basalt/Foundation+Halvern/MutableArrayChanges.hpp"
 #include "Basalt/Foundation+Halvern/PathAliases.hpp"
 #include "Basalt/Foundation+Halvern/PathAvailability.hpp"
 #include "Basalt/Foundation+Halvern/PathResolution.hpp"
@@ -24,3 +29,4 @@
 #include "Basalt/Foundation+Halvern/URLConversions.hpp"
 #include "Basalt/Foundation+Halvern/URLOpening.hpp"
 #include "Basalt/Foundation+Halvern/URLRequests.hpp"
+#include "Basalt/Foundation+Halvern/ValueLiterals.hpp"
