@@ -78,6 +78,22 @@ public:
     // executable is digested as empty input.
     ns::Ref<ns::String> appChecksumSHA() const;
 
+    // Opens a prepared support mail in the user's mail program: to the
+    // bundle's "FeedbackEmail" (else the maker's address), with the
+    // application's name, version, build and digest in the subject, and the
+    // request text, machine model, system version and crash-report count in
+    // the body; with the Option key held, the preferences file is attached
+    // as base64.
+    void sendSupportRequestMail(const ns::Ref<ns::String>& text) const;
+    // Opens one of the maker's destinations: 1 the support mail, 2 the
+    // beta sign-up mail, 3 the product page ("VendorProductPage", else the
+    // maker's page for the application), 4 the "StoreProductPage", 5 that
+    // page in the store application, 6 the "MacupdateProductPage". A
+    // destination that is already a valid URL opens as it stands; other
+    // texts are percent-escaped first. Any other choice, and a missing
+    // entry, open nothing.
+    void openURL(std::uint8_t choice) const;
+
     std::string_view className() const override;
 
     struct Construction {};  // only init constructs
