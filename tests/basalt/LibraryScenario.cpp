@@ -30,6 +30,7 @@ constexpr const char* kScenarioVariable = "PELLORAY_SCENARIO";
 constexpr const char* kArgumentVariable = "PELLORAY_SCENARIO_ARGUMENT";
 constexpr const char* kFolderVariable = "PELLORAY_SCENARIO_FOLDER";
 constexpr const char* kPressesVariable = "PELLORAY_SCENARIO_PRESSES";
+constexpr const char* kNoStartVariable = "PELLORAY_SCENARIO_WITHOUT_START";
 
 // Records are separated by a record separator, fields by a unit separator.
 constexpr char kRecordEnd = '\x1e';
@@ -97,23 +98,26 @@ bool registerScenario(const std::string& name, Scenario scenario) {
     return true;
 }
 
-Outcome Runner::run(const std::string& scenario, const std::string& argument, const Setup& setup) const {
-    test_bundle::writeInfo(bundle_, setup.info);
+Outcome Runner::run(const std::string& scenario, const std::string& argument, const Settings& settings) const {
+    test_bundle::writeInfo(bundle_, settings.info);
     std::filesystem::create_directories(home_);
     for (const char* file : {"alerts", "opened", "log"}) std::filesystem::remove(folder_ / file);
     std::string presses;
-    for (const auto press : setup.presses) presses += std::to_string(press) + ",";
+    for (const auto press : settings.presses) presses += std::to_string(press) + ",";
 
-    std::vector<std::string> variables = {
-        std::string(kScenarioVariable) + "=" + scenario,
-        std::string(kArgumentVariable) + "=" + argument,
-        std::string(kFolderVariable) + "=" + folder_.path().string(),
-        std::string(kPressesVariable) + "=" + presses,
-        "HOME=" + home_.string(),
-        "XDG_DATA_HOME=",
-        "XDG_CONFIG_HOME=",
-    };
-    variables.insert(variables.end(), setup.variables.begin(), setup.variables.end());
+    // The settings' variables come first: the first of two with one name
+    // counts.
+    std::vector<std::string> variables = settings.variables;
+    variables.insert(variables.end(), {
+                                          std::string(kScenarioVariable) + "=" + scenario,
+                                          std::string(kArgumentVariable) + "=" + argument,
+                                          std::string(kFolderVariable) + "=" + folder_.path().string(),
+                                          std::string(kPressesVariable) + "=" + presses,
+                                          "HOME=" + home_.string(),
+                                          "XDG_DATA_HOME=",
+                                          "XDG_CONFIG_HOME=",
+                                      });
+    if (!settings.startsLibrary) variables.push_back(std::string(kNoStartVariable) + "=1");
 
     Outcome outcome;
     outcome.status = testing_support::runTestInChild("LibraryScenarioChild.Runs", variables);
@@ -145,7 +149,7 @@ TEST(LibraryScenarioChild, Runs) {
     ns::setSystemLogSink(
         [folder](const ns::SystemLogEntry& entry) { appendRecord(folder / "log", std::string(entry.message)); });
 
-    basalt::Basalt::init();
+    if (!std::getenv(kNoStartVariable)) basalt::Basalt::init();
     found->second(std::getenv(kArgumentVariable));
 }
 

@@ -46,10 +46,11 @@ struct Outcome {
     std::vector<std::string> log;
 };
 
-struct Setup {
+struct Settings {
     test_bundle::InfoEntries info = {};       // the main bundle's Info.plist
     std::vector<std::size_t> presses = {};    // one per alert, from 1; then the default button
     std::vector<std::string> variables = {};  // more of the child's environment, "NAME=value"
+    bool startsLibrary = true;                // false: the scenario runs before start-up
 };
 
 class Runner {
@@ -59,7 +60,7 @@ public:
 
     // Lays out the bundle's Info.plist, runs the scenario in a child, and
     // answers what it recorded.
-    Outcome run(const std::string& scenario, const std::string& argument, const Setup& setup) const;
+    Outcome run(const std::string& scenario, const std::string& argument, const Settings& settings) const;
 
 private:
     testing_support::TemporaryFolder folder_;
