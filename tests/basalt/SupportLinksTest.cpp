@@ -20,7 +20,7 @@
 #include "platform/foundation/Unicode.hpp"
 
 using library_scenario::Runner;
-using library_scenario::Setup;
+using library_scenario::Settings;
 
 LIBRARY_SCENARIO(SupportMail) {
     if (std::getenv("PELLORAY_HOLD_OPTION")) ns::Event::setModifierFlags(ns::NSEventModifierFlagOption);
