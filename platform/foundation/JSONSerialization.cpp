@@ -158,14 +158,16 @@ Json numberToJSON(const Number& number) {
     return value;
 }
 
+bool tooDeep(std::size_t depth, std::string& why) {
+    if (depth < kMaximumJSONDepth) return false;
+    why = "containers nested too deep";
+    return true;
+}
+
 // The document for object; false (with why set) for what JSON cannot carry
-// without raising: a text with no UTF-8 form, or nesting too deep.
-// depth counts the containers around object.
+// without raising: a text with no UTF-8 form, or nesting too deep. depth
+// counts the containers around object.
 bool toJSON(const Object& object, std::size_t depth, Json& out, std::string& why) {
-    if (isContainer(object) && depth >= kMaximumJSONDepth) {
-        why = "containers nested too deep";
-        return false;
-    }
     if (const auto* text = dynamic_cast<const String*>(&object)) {
         if (!unicode::isWellFormed(text->view())) {
             why = "a text holds an unpaired surrogate and has no UTF-8 form";
@@ -174,15 +176,15 @@ bool toJSON(const Object& object, std::size_t depth, Json& out, std::string& why
         out = unicode::encodeUTF8(text->view());
     } else if (const auto* number = dynamic_cast<const Number*>(&object)) {
         out = numberToJSON(*number);
-    } else if (dynamic_cast<const Null*>(&object)) {
-        out = nullptr;
     } else if (const auto* list = dynamic_cast<const Array*>(&object)) {
+        if (tooDeep(depth, why)) return false;
         out = Json::array();
         auto& members = out.get_ref<Json::array_t&>();
         members.resize(list->count());
         for (std::size_t i = 0; i < list->count(); ++i)
             if (!toJSON(*list->objects()[i], depth + 1, members[i], why)) return false;
     } else if (const auto* map = dynamic_cast<const Dictionary*>(&object)) {
+        if (tooDeep(depth, why)) return false;
         out = Json::object();
         for (const auto& [key, value] : map->entries()) {
             const auto* name = dynamic_cast<const String*>(key.get());
@@ -191,10 +193,27 @@ bool toJSON(const Object& object, std::size_t depth, Json& out, std::string& why
             if (!toJSON(*name, depth, entry, why) || !toJSON(*value, depth + 1, out[entry.get<std::string>()], why))
                 return false;
         }
+    } else if (dynamic_cast<const Null*>(&object)) {
+        out = nullptr;
     } else {
         raiseWrite("Invalid type in JSON write (" + std::string(object.className()) + ")");
     }
     return true;
+}
+
+// Every "/" escaped as "\/", as the platform's writer escapes it; a "/" can
+// only stand inside a string of the dump.
+std::string withEscapedSlashes(std::string text) {
+    std::size_t slash = text.find('/');
+    if (slash == std::string::npos) return text;
+    std::string escaped;
+    escaped.reserve(text.size() + text.size() / 8);
+    std::size_t from = 0;
+    for (; slash != std::string::npos; slash = text.find('/', from)) {
+        escaped.append(text, from, slash - from).append("\\/");
+        from = slash + 1;
+    }
+    return escaped.append(text, from, std::string::npos);
 }
 
 }  // namespace
@@ -225,17 +244,7 @@ Ref<Data> JSONSerialization::dataWithJSONObject(const Ref<Object>& object, unsig
         return nullptr;
     }
     std::string text = document.dump();
-    if (!(options & NSJSONWritingWithoutEscapingSlashes)) {
-        // A "/" can only stand inside a string of the dump, so every one of
-        // them is escaped, as the platform's writer escapes it.
-        std::string escaped;
-        escaped.reserve(text.size());
-        for (const char c : text) {
-            if (c == '/') escaped.push_back('\\');
-            escaped.push_back(c);
-        }
-        text = std::move(escaped);
-    }
+    if (!(options & NSJSONWritingWithoutEscapingSlashes)) text = withEscapedSlashes(std::move(text));
     return Data::withString(text);
 }
 

@@ -8,6 +8,7 @@
 // first ones end after kIdleLifetime without work.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -25,6 +26,9 @@ public:
     static constexpr auto kStallInterval = std::chrono::milliseconds(50);
     static constexpr auto kIdleLifetime = std::chrono::seconds(10);
     static constexpr std::size_t kMaximumThreads = 64;
+    // How often a worker without a block looks again, yielding in between,
+    // before it goes to sleep.
+    static constexpr int kSpinRounds = 64;
 
     // Threads are made on demand; the pool itself is never destroyed while
     // they run.
@@ -42,6 +46,7 @@ private:
     };
 
     void work(bool permanent);
+    bool blockArrivesSoon();
     void watch();
     void startThread(bool permanent);
 
@@ -49,8 +54,12 @@ private:
     std::condition_variable workAvailable_;
     std::condition_variable stalled_;
     std::deque<Waiting> waiting_;
+    // waiting_.size(), readable without the lock.
+    std::atomic<std::size_t> waitingCount_{0};
     std::size_t threads_ = 0;
     std::size_t idle_ = 0;
+    // Idle workers woken that have not yet woken up.
+    std::size_t wakeups_ = 0;
     std::size_t permanentThreads_;
     bool watching_ = false;
     // Whether the watcher waits for blocks to come (it looks at a waiting
