@@ -5,6 +5,7 @@
 
 #include "Basalt/Foundation+Halvern.hpp"
 #include "basalt/IsolatedLog.hpp"
+#include "basalt/ListValues.hpp"
 #include "platform/foundation/Array.hpp"
 #include "platform/foundation/Data.hpp"
 #include "platform/foundation/Date.hpp"
@@ -19,12 +20,11 @@
 
 using namespace ns;
 using namespace basalt;
+using list_values::list;
+using list_values::number;
 using testing_support::raisedName;
 
 namespace {
-
-Ref<Array> list(std::initializer_list<Ref<Object>> members) { return Array::withObjects(members); }
-Ref<Number> number(std::int64_t value) { return Number::numberWithInteger(value); }
 
 TEST(ArrayLiterals, SpellEachMemberInItsOwnLiteral) {
     const struct {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Basalt/Foundation+Halvern.hpp"
+#include "basalt/ListValues.hpp"
 #include "platform/foundation/Array.hpp"
 #include "platform/foundation/Dictionary.hpp"
 #include "platform/foundation/IndexSet.hpp"
@@ -12,12 +13,12 @@
 
 using namespace ns;
 using namespace basalt;
+using list_values::list;
+using list_values::number;
 using testing_support::raisedName;
 
 namespace {
 
-Ref<Array> list(std::initializer_list<Ref<Object>> members) { return Array::withObjects(members); }
-Ref<Number> number(std::int64_t value) { return Number::numberWithInteger(value); }
 Ref<Dictionary> entry(const Ref<String>& key, const Ref<Object>& value) {
     return Dictionary::withEntries({{key, value}});
 }

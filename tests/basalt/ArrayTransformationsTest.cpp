@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "Basalt/Foundation+Halvern.hpp"
+#include "basalt/ListValues.hpp"
 #include "platform/foundation/Array.hpp"
 #include "platform/foundation/Number.hpp"
 #include "platform/foundation/String.hpp"
@@ -14,11 +15,11 @@
 
 using namespace ns;
 using namespace basalt;
+using list_values::number;
 using testing_support::raisedName;
 
 namespace {
 
-Ref<Number> number(std::int64_t value) { return Number::numberWithInteger(value); }
 Ref<Array> numbers(std::initializer_list<std::int64_t> values) {
     Array::Storage members;
     for (const auto value : values) members.push_back(number(value));

@@ -14,13 +14,12 @@
 #include "Basalt/Basalt/FeedbackAlerts.hpp"
 #include "Basalt/Basalt/SystemFacts.hpp"
 #include "basalt/LibraryScenario.hpp"
+#include "basalt/MailLinks.hpp"
 #include "platform/foundation/Dictionary.hpp"
 #include "platform/foundation/Exception.hpp"
-#include "platform/foundation/PercentEncoding.hpp"
 #include "platform/foundation/ProcessInfo.hpp"
 #include "platform/foundation/RunLoop.hpp"
 #include "platform/foundation/String.hpp"
-#include "platform/foundation/Unicode.hpp"
 
 using library_scenario::Outcome;
 using library_scenario::Runner;
@@ -70,21 +69,14 @@ const test_bundle::InfoEntries kPelloray = {
     {"FeedbackEmail", "not-for-reports@example.com"},
 };
 
-std::string decoded(const std::string& encoded) {
-    const auto units = ns::percent::decode(ns::unicode::decodeUTF8Lossy(encoded));
-    return units ? ns::unicode::encodeUTF8(*units) : "<not decodable>";
-}
-
-// The parts of a mailto link, decoded.
+// The parts of a problem report's link, decoded.
 struct Mail {
     std::string recipient, subject, body;
 };
 
 Mail readMail(const std::string& link) {
-    const auto subjectAt = link.find("?subject="), bodyAt = link.find("&body=");
-    if (!link.starts_with("mailto:") || subjectAt == std::string::npos || bodyAt == std::string::npos) return {};
-    return {decoded(link.substr(7, subjectAt - 7)), decoded(link.substr(subjectAt + 9, bodyAt - subjectAt - 9)),
-            decoded(link.substr(bodyAt + 6))};
+    const auto parts = mail_links::cut(link);
+    return {mail_links::decoded(parts.recipient), mail_links::decoded(parts.subject), mail_links::decoded(parts.body)};
 }
 
 // The report's body up to its attachment, as the format produces it.

@@ -9,18 +9,19 @@
 #include "Basalt/Basalt/BuildSettings.hpp"
 #include "Basalt/Basalt/SystemFacts.hpp"
 #include "basalt/LibraryScenario.hpp"
+#include "basalt/MailLinks.hpp"
 #include "platform/appkit/Event.hpp"
 #include "platform/foundation/Base64.hpp"
 #include "platform/foundation/Data.hpp"
 #include "platform/foundation/Dictionary.hpp"
-#include "platform/foundation/PercentEncoding.hpp"
 #include "platform/foundation/ProcessInfo.hpp"
 #include "platform/foundation/PropertyList.hpp"
 #include "platform/foundation/String.hpp"
-#include "platform/foundation/Unicode.hpp"
 
 using library_scenario::Runner;
 using library_scenario::Settings;
+using mail_links::cut;
+using mail_links::decoded;
 
 LIBRARY_SCENARIO(SupportMail) {
     if (std::getenv("PELLORAY_HOLD_OPTION")) ns::Event::setModifierFlags(ns::NSEventModifierFlagOption);
@@ -46,33 +47,6 @@ const test_bundle::InfoEntries kPelloray = {
 test_bundle::InfoEntries with(test_bundle::InfoEntries entries, const std::string& key, const std::string& value) {
     entries.emplace_back(key, value);
     return entries;
-}
-
-// A mailto link cut into its parts.
-struct MailLink {
-    std::string recipient, subject, body;  // as written, still encoded
-    std::size_t parameters = 0;            // the query's "&"-separated parts
-};
-
-MailLink cut(const std::string& link) {
-    MailLink parts;
-    const auto question = link.find('?');
-    parts.recipient = link.substr(7, question - 7);
-    const std::string query = link.substr(question + 1);
-    for (std::size_t start = 0; start <= query.size();) {
-        const auto end = std::min(query.find('&', start), query.size());
-        const std::string parameter = query.substr(start, end - start);
-        ++parts.parameters;
-        if (parameter.starts_with("subject=")) parts.subject = parameter.substr(8);
-        if (parameter.starts_with("body=")) parts.body = parameter.substr(5);
-        start = end + 1;
-    }
-    return parts;
-}
-
-std::string decoded(const std::string& encoded) {
-    const auto units = ns::percent::decode(ns::unicode::decodeUTF8Lossy(encoded));
-    return units ? ns::unicode::encodeUTF8(*units) : "<not decodable>";
 }
 
 // Nothing of the mail's own structure, and nothing a query may not hold,
