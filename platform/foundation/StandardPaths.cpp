@@ -21,7 +21,7 @@ namespace {
 std::string homeFolder() { return NSHomeDirectory()->UTF8String(); }
 
 // An environment variable that names an absolute path; relative ones are
-// ignored, as the XDG specification says.
+// ignored, as the XDG base-directory rules say.
 std::optional<std::string> absoluteVariable(const char* name) {
     const char* value = std::getenv(name);
     if (!value || value[0] != '/') return std::nullopt;

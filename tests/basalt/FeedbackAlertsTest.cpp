@@ -15,6 +15,8 @@
 #include "Basalt/Basalt/SystemFacts.hpp"
 #include "basalt/LibraryScenario.hpp"
 #include "basalt/MailLinks.hpp"
+#include "platform/foundation/Base64.hpp"
+#include "platform/foundation/Data.hpp"
 #include "platform/foundation/Dictionary.hpp"
 #include "platform/foundation/Exception.hpp"
 #include "platform/foundation/ProcessInfo.hpp"
@@ -113,21 +115,26 @@ TEST_F(FeedbackAlerts, ANonFatalAlertContinuesWithoutOpeningAnything) {
 }
 
 TEST_F(FeedbackAlerts, SendingOpensTheProblemReportToTheMakersAddress) {
+    // Without an identifier the report attaches "(null).plist", a file the
+    // preference store (which then keeps the program's own) never writes,
+    // so the whole mail is known in advance.
+    auto info = kPelloray;
+    info.erase(info.begin());
+    const std::string preferences = "bplist00 stands in for a preferences file";
+    testing_support::writeFile(runner_.home() / "Library/Preferences/(null).plist", preferences);
     const std::string information = "code 28 & more: x=1?";
-    const auto outcome = feedback(information, false, 1);
+    const auto outcome = runner_.run("Feedback", information, {.info = info, .presses = {1}});
     EXPECT_EQ(outcome.status, 0);
     ASSERT_EQ(outcome.opened.size(), 1u);
+    const auto link = mail_links::cut(outcome.opened[0]);
+    EXPECT_EQ(link.parameters, 2u);  // the information's "&", "=" and "?" stay inside the body
     const auto mail = readMail(outcome.opened[0]);
     EXPECT_EQ(mail.recipient, basalt::kDefaultFeedbackEmail);
     EXPECT_EQ(mail.subject,
               "Pelloray v2.1 (512) Problem Report (License code: a9993e364706816aba3e25717850c26c9cd0d89d)");
     // Two blanks between "A" and "error" when the alert is not fatal.
-    const auto expected = bodyBeforeAttachment("", "Disk is full", information);
-    EXPECT_EQ(mail.body.substr(0, expected.size()), expected);
-    EXPECT_TRUE(mail.body.ends_with("\n"));
-    // The information's "&", "=" and "?" stay inside the body.
-    EXPECT_EQ(outcome.opened[0].find('&'), outcome.opened[0].find("&body="));
-    EXPECT_EQ(outcome.opened[0].rfind('&'), outcome.opened[0].find("&body="));
+    EXPECT_EQ(mail.body, bodyBeforeAttachment("", "Disk is full", information) +
+                             ns::utf8(ns::base64EncodedString(*ns::Data::withString(preferences))) + "\n");
 }
 
 TEST_F(FeedbackAlerts, FatalAlertsEndTheProcessWithStatusOneAfterTheChoice) {
