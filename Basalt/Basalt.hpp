@@ -2,7 +2,9 @@
 // constructors, logging, alerts and queue helpers.
 #pragma once
 
+#include "Basalt/Basalt/Alerts.hpp"
 #include "Basalt/Basalt/Constructors.hpp"
 #include "Basalt/Basalt/Library.hpp"
 #include "Basalt/Basalt/Log.hpp"
 #include "Basalt/Basalt/PredicateConstructor.hpp"
+#include "Basalt/Basalt/Queues.hpp"

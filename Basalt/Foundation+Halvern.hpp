@@ -2,6 +2,10 @@
 // lists, dictionaries, sets, dates, URLs and preferences keyed by name.
 #pragma once
 
+#include "Basalt/Foundation+Halvern/ArrayConversions.hpp"
+#include "Basalt/Foundation+Halvern/ArrayDerivation.hpp"
+#include "Basalt/Foundation+Halvern/ArrayQueries.hpp"
+#include "Basalt/Foundation+Halvern/ArrayTransformations.hpp"
 #include "Basalt/Foundation+Halvern/DateFormatting.hpp"
 #include "Basalt/Foundation+Halvern/Digests.hpp"
 #include "Basalt/Foundation+Halvern/Download.hpp"
@@ -12,6 +16,7 @@
 #include "Basalt/Foundation+Halvern/FileListings.hpp"
 #include "Basalt/Foundation+Halvern/FileTreeSizes.hpp"
 #include "Basalt/Foundation+Halvern/HTTPRequests.hpp"
+#include "Basalt/Foundation+Halvern/MutableArrayChanges.hpp"
 #include "Basalt/Foundation+Halvern/PathAliases.hpp"
 #include "Basalt/Foundation+Halvern/PathAvailability.hpp"
 #include "Basalt/Foundation+Halvern/PathResolution.hpp"
@@ -38,3 +43,4 @@
 #include "Basalt/Foundation+Halvern/URLConversions.hpp"
 #include "Basalt/Foundation+Halvern/URLOpening.hpp"
 #include "Basalt/Foundation+Halvern/URLRequests.hpp"
+#include "Basalt/Foundation+Halvern/ValueLiterals.hpp"

@@ -1,6 +1,7 @@
 # The system libraries the platform layer is built on, all from Debian.
 find_package(PkgConfig REQUIRED)
 find_package(OpenSSL REQUIRED)
+find_package(nlohmann_json 3 REQUIRED)
 find_package(Threads REQUIRED)
 
 # pelloray_library_package(<prefix> <pkg-config module>...)

@@ -13,6 +13,7 @@
 
 #include "platform/foundation/Array.hpp"
 #include "platform/foundation/Dictionary.hpp"
+#include "platform/foundation/MachineFacts.hpp"
 #include "platform/foundation/String.hpp"
 
 extern char** environ;
@@ -21,7 +22,8 @@ namespace ns {
 
 namespace {
 
-std::string readProcFile(const char* path) {
+// The whole file; empty when it cannot be read.
+std::string readFileText(const char* path) {
     std::ifstream file(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
@@ -44,7 +46,7 @@ Ref<String> ProcessInfo::processName() const {
 }
 
 Ref<Array> ProcessInfo::arguments() const {
-    const std::string raw = readProcFile("/proc/self/cmdline");
+    const std::string raw = readFileText("/proc/self/cmdline");
     auto result = MutableArray::array();
     std::size_t start = 0;
     while (start < raw.size()) {
@@ -75,9 +77,11 @@ Ref<String> ProcessInfo::hostName() const {
 }
 
 Ref<String> ProcessInfo::operatingSystemVersionString() const {
+    std::string osRelease = readFileText("/etc/os-release");
+    if (osRelease.empty()) osRelease = readFileText("/usr/lib/os-release");
     utsname system{};
-    if (uname(&system) != 0) return String::empty();
-    return String::withUTF8Lossy(std::string(system.sysname) + " " + system.release);
+    const std::string kernel = uname(&system) == 0 ? system.release : "unknown";
+    return String::withUTF8Lossy(operatingSystemVersion(osRelease, kernel));
 }
 
 Ref<String> ProcessInfo::globallyUniqueString() const {

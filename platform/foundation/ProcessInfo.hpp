@@ -22,7 +22,8 @@ public:
     Ref<Array> arguments() const;
     Ref<Dictionary> environment() const;
     Ref<String> hostName() const;
-    // The kernel's name and release, e.g. "Linux 6.1.0".
+    // "Version 12 (Build 6.1.0-18-amd64)": the system's version from
+    // os-release and the kernel's release (MachineFacts.hpp).
     Ref<String> operatingSystemVersionString() const;
     // A text unique across hosts and time.
     Ref<String> globallyUniqueString() const;

@@ -47,9 +47,11 @@ TEST(StringCopies, MutableAndImmutableObjectsAreNewCopies) {
 }
 
 TEST(StringConversions, AbsentReceiverGivesAbsent) {
-    EXPECT_EQ(data(nullptr), nullptr);
-    EXPECT_EQ(literalString(nullptr), nullptr);
-    EXPECT_EQ(stringValue(nullptr), nullptr);
-    EXPECT_EQ(mutableObject(nullptr), nullptr);
-    EXPECT_EQ(immutableObject(nullptr), nullptr);
+    const Ref<String> none;
+    const Ref<MutableString> changeableNone;
+    EXPECT_EQ(data(none), nullptr);
+    EXPECT_EQ(literalString(none), nullptr);
+    EXPECT_EQ(stringValue(none), nullptr);
+    EXPECT_EQ(mutableObject(none), nullptr);
+    EXPECT_EQ(immutableObject(changeableNone), nullptr);
 }
