@@ -4,10 +4,13 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "platform/foundation/AssociatedObjects.hpp"
 #include "platform/foundation/Exception.hpp"
 #include "platform/foundation/String.hpp"
 
 namespace ns {
+
+Object::~Object() { removeAssociatedObjects(*this); }
 
 std::string_view Object::className() const { return "NSObject"; }
 

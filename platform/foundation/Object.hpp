@@ -6,6 +6,7 @@
 // their factories: their constructors take a Passkey of their class.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <string_view>
@@ -28,7 +29,7 @@ public:
     Object() = default;
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
-    virtual ~Object() = default;
+    virtual ~Object();
 
     // The class name the platform reports, e.g. "NSString".
     virtual std::string_view className() const;
@@ -48,6 +49,15 @@ public:
     virtual Ref<Object> copy() const;
 
     Ref<Object> self() const { return std::const_pointer_cast<Object>(shared_from_this()); }
+
+private:
+    friend void setAssociatedObject(const Object&, const void*, Ref<Object>);
+    friend Ref<Object> associatedObject(const Object&, const void*);
+    friend void removeAssociatedObjects(const Object&);
+
+    // Set once the object carries an attached value (AssociatedObjects.hpp),
+    // so that destroying one that never did costs one load.
+    mutable std::atomic<bool> hasAssociations_{false};
 };
 
 // Down-casts that answer absent for objects of another class.
