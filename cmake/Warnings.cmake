@@ -12,14 +12,10 @@ target_compile_options(pelloray_warnings INTERFACE
   -Wimplicit-fallthrough
   $<$<BOOL:${PELLORAY_WARNINGS_AS_ERRORS}>:-Werror>)
 
-# pelloray_tolerate_gcc12_restrict(<source>...)
-# g++ 12 at -O3 takes a one-character literal put in front of, or assigned to,
-# a std::string for an overlapping copy and warns with -Wrestrict (GCC bug
-# 105329). The cure is a character literal at the line the warning names
-# ('<' + text rather than "<" + text); until a source has it, name the source
-# here to silence -Wrestrict for it, with g++ 12 only.
-function(pelloray_tolerate_gcc12_restrict)
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION MATCHES "^12\\.")
-    set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS -Wno-restrict)
-  endif()
-endfunction()
+# g++ 12 at -O3 takes a short literal put in front of, or inserted into, a
+# std::string for an overlapping copy and warns with -Wrestrict (GCC bug
+# 105329). The pattern is everywhere in ordinary string code, so the warning
+# is off for that compiler only.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION MATCHES "^12\\.")
+  target_compile_options(pelloray_warnings INTERFACE -Wno-restrict)
+endif()
