@@ -2,6 +2,8 @@
 // top-level text question through it.
 #include "platform/base/PropertyListScreen.hpp"
 
+#include <cstring>
+
 #include "platform/base/PropertyListWalk.hpp"
 
 namespace ns::plistscreen {
@@ -59,18 +61,34 @@ Result<std::string> TopLevelQuery::answer() && {
     return std::move(text);
 }
 
+namespace {
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080;
+
+// The length of the run of ASCII bytes at the start of text, looked at
+// eight bytes at a time.
+std::size_t asciiPrefix(std::string_view text) {
+    std::size_t i = 0;
+    for (std::uint64_t word = 0; text.size() - i >= sizeof word; i += sizeof word) {
+        std::memcpy(&word, text.data() + i, sizeof word);
+        if ((word & kHighBits) != 0) break;
+    }
+    while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+    return i;
+}
+
+}  // namespace
+
 bool isWellFormedUTF8(std::string_view text) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t size = text.size();
     std::size_t i = 0;
     while (i < size) {
-        const unsigned char lead = bytes[i];
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
+        i += asciiPrefix(text.substr(i));
+        if (i == size) break;
         // The second byte's range depends on the lead byte; the rest are
         // always 0x80 to 0xBF.
+        const unsigned char lead = bytes[i];
         std::size_t length = 0;
         unsigned char low = 0x80, high = 0xBF;
         if (lead >= 0xC2 && lead <= 0xDF) {

@@ -7,7 +7,10 @@
 // is UTF-8 and to find the answer.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
+#include <cstring>
+#include <optional>
 #include <vector>
 
 #include "platform/base/PropertyListScreen.hpp"
@@ -31,19 +34,42 @@ constexpr std::array kTags{
     Tag{"true", Element::True},   Tag{"false", Element::False},
 };
 
+// Looked up by length first: every tag is met at least twice per element.
 const Tag* tagNamed(std::string_view name) {
-    for (const auto& tag : kTags)
-        if (tag.name == name) return &tag;
-    return nullptr;
+    const auto tag = [](Element element) { return &kTags[static_cast<std::size_t>(element)]; };
+    switch (name.size()) {
+        case 3: return name == "key" ? tag(Element::Key) : nullptr;
+        case 4:
+            if (name == "dict") return tag(Element::Dict);
+            if (name == "true") return tag(Element::True);
+            if (name == "real") return tag(Element::Real);
+            if (name == "date") return tag(Element::Date);
+            if (name == "data") return tag(Element::Data);
+            return nullptr;
+        case 5:
+            if (name == "array") return tag(Element::Array);
+            if (name == "false") return tag(Element::False);
+            if (name == "plist") return tag(Element::Plist);
+            return nullptr;
+        case 6: return name == "string" ? tag(Element::String) : nullptr;
+        case 7: return name == "integer" ? tag(Element::Integer) : nullptr;
+        default: return nullptr;
+    }
 }
 
 std::string_view nameOf(Element element) { return kTags[static_cast<std::size_t>(element)].name; }
-std::string tagOf(Element element) { return "<" + std::string(nameOf(element)) + ">"; }
 
 bool isContainer(Element element) { return element == Element::Array || element == Element::Dict; }
 bool isTextElement(Element element) { return element == Element::Key || element == Element::String; }
 bool isValueElement(Element element) { return element != Element::Plist && element != Element::Key; }
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+// What ends a tag's name for libplist: white space, "<" or ">".
+constexpr auto kEndsTagName = [] {
+    std::array<bool, 256> ends{};
+    for (const unsigned char c : std::string_view(" \t\r\n<>")) ends[c] = true;
+    return ends;
+}();
+bool endsTagName(char c) { return kEndsTagName[static_cast<unsigned char>(c)]; }
 bool isNameCharacter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
            c == '.' || c == ':';
@@ -151,27 +177,52 @@ Reference readReference(std::string_view text) {
     return valid ? Reference{end + 1, static_cast<char32_t>(scalar)} : Reference{};
 }
 
+// What one look over all of a text shows: where its first U+0000 stands,
+// and whether it is all ASCII.
+struct Survey {
+    std::size_t firstNul = std::string_view::npos;
+    bool isASCII = true;
+};
+
+Survey surveyed(std::string_view text) {
+    std::uint64_t bits = 0;
+    std::size_t at = 0;
+    for (std::uint64_t word = 0; text.size() - at >= sizeof word; at += sizeof word) {
+        std::memcpy(&word, text.data() + at, sizeof word);
+        bits |= word;
+    }
+    for (; at < text.size(); ++at) bits |= static_cast<unsigned char>(text[at]);
+    return Survey{text.find('\0'), (bits & 0x8080808080808080) == 0};
+}
+
+// A badge request answered from the store spends most of its time in this
+// walk; its steps are forced inline, which saves a tenth of that time
+// (bench/extension).
 class XMLScreen {
 public:
     XMLScreen(std::string_view text, TopLevelQuery* query) : text_(text), query_(query) {}
 
     Result<void> run() {
         // libplist reads the text as a C string, so no part of it, markup
-        // included, may hold U+0000.
-        if (const auto nul = text_.find('\0'); nul != std::string_view::npos) {
-            pos_ = nul;
-            return failHere("NUL character in the document");
+        // included, may hold U+0000. A document all in ASCII, as nearly all
+        // are, holds no text that could fail the UTF-8 check.
+        const auto whole = surveyed(text_);
+        if (whole.firstNul != std::string_view::npos) {
+            pos_ = whole.firstNul;
+            refuse({"NUL character in the document"});
         }
-        while (pos_ < text_.size()) {
-            auto step = text_[pos_] == '<' ? markup() : characters();
-            if (!step) return step;
-        }
-        if (!open_.empty()) return failHere("Unexpected end of input inside " + tagOf(open_.back().element));
-        if (!rootClosed_) return failHere("No property list found");
+        textsAreASCII_ = whole.isASCII;
+        while (problem_.empty() && pos_ < text_.size()) text_[pos_] == '<' ? markup() : characters();
+        if (problem_.empty() && (leaf_ || !open_.empty()))
+            refuse({"Unexpected end of input inside <", nameOf(leaf_ ? *leaf_ : open_.back().element), ">"});
+        if (problem_.empty() && !rootClosed_) refuse({"No property list found"});
+        if (!problem_.empty()) return fail(problem_);
         return {};
     }
 
 private:
+    // An open list, dictionary or <plist>; the leaf elements inside them
+    // hold no elements, so at most one is open, outside this stack.
     struct Frame {
         Element element;
         bool awaitingValue = false;    // a dictionary whose last key has no value yet
@@ -179,65 +230,96 @@ private:
         bool isTopDictionary = false;  // the dictionary that is the document's object
     };
 
-    Failure failHere(const std::string& what) const {
+    // Keeps what is wrong, with the line where the screen stands, for run;
+    // the steps below answer false once they have refused the text.
+    // Out of the way of the steps that call it, which stay small.
+    [[gnu::noinline]] bool refuse(std::initializer_list<std::string_view> what) {
+        for (const auto piece : what) problem_.append(piece);
         const auto line = 1 + std::count(text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(pos_), '\n');
-        return fail(what + " at line " + std::to_string(line));
+        problem_ += " at line " + std::to_string(line);
+        return false;
     }
 
     const Frame* top() const { return open_.empty() ? nullptr : &open_.back(); }
-    bool inText() const { return top() && isTextElement(top()->element); }
-    bool inLeaf() const { return top() && !isContainer(top()->element) && top()->element != Element::Plist; }
+    bool inText() const { return leaf_ && isTextElement(*leaf_); }
+    bool inLeaf() const { return leaf_.has_value(); }
     bool decodingText() const { return query_ && inText(); }
 
-    Result<void> characters() {
-        const auto end = std::min(text_.find('<', pos_), text_.size());
-        const auto run = text_.substr(pos_, end - pos_);
+    // Where the run of characters at pos_ ends (at the next "<" or the end
+    // of the text), and whether an "&" comes first: eight bytes at a time,
+    // since runs are many and short.
+    std::size_t runEnd(bool& references) const {
+        constexpr std::uint64_t kOnes = 0x0101010101010101, kLows = 0x7F7F7F7F7F7F7F7F;
+        constexpr std::uint64_t kLessThans = kOnes * '<', kAmpersands = kOnes * '&';
+        // The high bit of each byte of word that is zero, exactly: no carry
+        // crosses from one byte to the next.
+        const auto zeroBytes = [](std::uint64_t word) { return ~(((word & kLows) + kLows) | word | kLows); };
+        const auto firstFlagged = [](std::uint64_t flags) {
+            if constexpr (std::endian::native == std::endian::little) return std::countr_zero(flags) / 8;
+            return std::countl_zero(flags) / 8;
+        };
+        std::size_t at = pos_;
+        for (std::uint64_t word = 0; text_.size() - at >= sizeof word; at += sizeof word) {
+            std::memcpy(&word, text_.data() + at, sizeof word);
+            const auto lessThans = zeroBytes(word ^ kLessThans), ampersands = zeroBytes(word ^ kAmpersands);
+            if (ampersands && (!lessThans || firstFlagged(ampersands) < firstFlagged(lessThans))) references = true;
+            if (lessThans) return at + static_cast<std::size_t>(firstFlagged(lessThans));
+        }
+        for (; at < text_.size() && text_[at] != '<'; ++at) references = references || text_[at] == '&';
+        return at;
+    }
+
+    [[gnu::always_inline]] bool characters() {
+        bool references = false;
+        const auto run = text_.substr(pos_, runEnd(references) - pos_);
         if (inText()) {
             std::size_t copied = 0;
-            for (auto at = run.find('&'); at != std::string_view::npos; at = run.find('&', at + 1)) {
+            for (auto at = references ? run.find('&') : std::string_view::npos; at != std::string_view::npos;
+                 at = run.find('&', at + 1)) {
                 const auto reference = readReference(run.substr(at));
                 if (reference.length == 0) {
                     pos_ += at;
-                    return failHere("Unknown or malformed character reference");
+                    return refuse({"Unknown or malformed character reference"});
                 }
                 if (decodingText()) {
-                    textContent_.append(run.substr(copied, at - copied));
-                    appendUTF8(textContent_, reference.scalar);
+                    addText(run.substr(copied, at - copied));
+                    appendUTF8(copiedText(), reference.scalar);
                     copied = at + reference.length;
                 }
             }
-            if (decodingText()) textContent_.append(run.substr(copied));
+            if (decodingText()) addText(run.substr(copied));
         } else if (inLeaf()) {
             content_.append(run);
         } else if (!isAllSpace(run)) {
-            return failHere("Unexpected text outside a value");
+            return refuse({"Unexpected text outside a value"});
         }
-        pos_ = end;
-        return {};
+        pos_ += run.size();
+        return true;
     }
 
-    Result<void> markup() {
-        const auto rest = text_.substr(pos_);
-        if (rest.starts_with("<!--")) {
-            if (inLeaf()) return failHere("Comment inside " + tagOf(top()->element));
-            const auto end = text_.find("-->", pos_ + 4);
-            if (end == std::string_view::npos) return failHere("Unterminated comment");
-            pos_ = end + 3;
-            return {};
-        }
-        if (rest.starts_with("<![CDATA[")) return cdata();
-        if (rest.starts_with("<?")) {
-            if (top()) return failHere("Unexpected processing instruction");
+    [[gnu::always_inline]] bool markup() {
+        const char next = pos_ + 1 < text_.size() ? text_[pos_ + 1] : '\0';
+        if (next == '/') return closingTag();
+        if (next == '?') {
+            if (top() || leaf_) return refuse({"Unexpected processing instruction"});
             // libplist looks for the end from the "?" on, so "<?>" is whole.
             const auto end = findOutsideQuotes(pos_ + 1, "?>");
-            if (end == std::string_view::npos) return failHere("Unterminated processing instruction");
+            if (end == std::string_view::npos) return refuse({"Unterminated processing instruction"});
             pos_ = end + 2;
-            return {};
+            return true;
         }
+        if (next != '!') return openingTag();
+        const auto rest = text_.substr(pos_);
+        if (rest.starts_with("<!--")) {
+            if (leaf_) return refuse({"Comment inside <", nameOf(*leaf_), ">"});
+            const auto end = text_.find("-->", pos_ + 4);
+            if (end == std::string_view::npos) return refuse({"Unterminated comment"});
+            pos_ = end + 3;
+            return true;
+        }
+        if (rest.starts_with("<![CDATA[")) return cdata();
         if (rest.starts_with("<!DOCTYPE")) return doctype();
-        if (rest.starts_with("</")) return closingTag();
-        if (rest.starts_with("<!")) return failHere("Unknown markup");
-        return openingTag();
+        return refuse({"Unknown markup"});
     }
 
     // Where terminator starts, looking from `from` on and passing over text
@@ -260,90 +342,172 @@ private:
         return std::string_view::npos;
     }
 
-    Result<void> cdata() {
-        if (!inText()) return failHere("Unexpected CDATA section");
+    bool cdata() {
+        if (!inText()) return refuse({"Unexpected CDATA section"});
         constexpr std::size_t kOpening = 9;  // "<![CDATA["
         const auto end = text_.find("]]>", pos_);
-        if (end == std::string_view::npos) return failHere("Unterminated CDATA section");
+        if (end == std::string_view::npos) return refuse({"Unterminated CDATA section"});
         const auto section = text_.substr(pos_ + kOpening, end - pos_ - kOpening);
-        if (decodingText()) textContent_.append(section);
+        if (decodingText()) addText(section);
         pos_ = end + 3;
-        return {};
+        return true;
     }
 
     // Property lists name their document type without an internal subset;
     // one with a subset (which may declare entities and hold markup of its
     // own) is refused rather than skipped the way libplist would skip it.
-    Result<void> doctype() {
-        if (top() || sawRoot_ || sawDoctype_) return failHere("Unexpected DOCTYPE");
+    bool doctype() {
+        if (top() || leaf_ || sawRoot_ || sawDoctype_) return refuse({"Unexpected DOCTYPE"});
         sawDoctype_ = true;
         const auto end = findAnyOutsideQuotes(pos_ + 1, "<[>");
-        if (end == std::string_view::npos) return failHere("Unterminated DOCTYPE");
-        if (text_[end] != '>') return failHere("DOCTYPE with an internal subset");
+        if (end == std::string_view::npos) return refuse({"Unterminated DOCTYPE"});
+        if (text_[end] != '>') return refuse({"DOCTYPE with an internal subset"});
         pos_ = end + 1;
-        return {};
+        return true;
     }
 
-    Result<void> openingTag() {
+    // Whether the text at `at` is the literal, compared whole, which the
+    // compiler does in a load or two.
+    template <std::size_t kSize>
+    bool holdsAt(std::size_t at, const char (&literal)[kSize]) const {
+        return text_.size() - at >= kSize - 1 && std::memcmp(text_.data() + at, literal, kSize - 1) == 0;
+    }
+
+    // The tags met most, without attributes, known at a glance: the tag's
+    // element and length, and whether it closes itself.
+    struct PlainTag {
+        Element element;
+        std::size_t length;
+        bool selfClosing;
+    };
+    [[gnu::always_inline]] std::optional<PlainTag> plainOpeningTag() const {
+        switch (text_[pos_ + 1]) {
+            case 'k':
+                if (holdsAt(pos_, "<key>")) return PlainTag{Element::Key, 5, false};
+                break;
+            case 's':
+                if (holdsAt(pos_, "<string>")) return PlainTag{Element::String, 8, false};
+                if (holdsAt(pos_, "<string/>")) return PlainTag{Element::String, 9, true};
+                break;
+            case 'd':
+                if (holdsAt(pos_, "<dict>")) return PlainTag{Element::Dict, 6, false};
+                if (holdsAt(pos_, "<dict/>")) return PlainTag{Element::Dict, 7, true};
+                if (holdsAt(pos_, "<data>")) return PlainTag{Element::Data, 6, false};
+                if (holdsAt(pos_, "<date>")) return PlainTag{Element::Date, 6, false};
+                break;
+            case 'a':
+                if (holdsAt(pos_, "<array>")) return PlainTag{Element::Array, 7, false};
+                if (holdsAt(pos_, "<array/>")) return PlainTag{Element::Array, 8, true};
+                break;
+            case 't':
+                if (holdsAt(pos_, "<true/>")) return PlainTag{Element::True, 7, true};
+                break;
+            case 'f':
+                if (holdsAt(pos_, "<false/>")) return PlainTag{Element::False, 8, true};
+                break;
+            case 'i':
+                if (holdsAt(pos_, "<integer>")) return PlainTag{Element::Integer, 9, false};
+                break;
+            case 'r':
+                if (holdsAt(pos_, "<real>")) return PlainTag{Element::Real, 6, false};
+                break;
+            default: break;
+        }
+        return std::nullopt;
+    }
+
+    // Whether the closing tag of element stands here, without white space.
+    [[gnu::always_inline]] bool plainClosingTag(Element element) const {
+        switch (element) {
+            case Element::Plist: return holdsAt(pos_, "</plist>");
+            case Element::Array: return holdsAt(pos_, "</array>");
+            case Element::Dict: return holdsAt(pos_, "</dict>");
+            case Element::Key: return holdsAt(pos_, "</key>");
+            case Element::String: return holdsAt(pos_, "</string>");
+            case Element::Integer: return holdsAt(pos_, "</integer>");
+            case Element::Real: return holdsAt(pos_, "</real>");
+            case Element::Date: return holdsAt(pos_, "</date>");
+            case Element::Data: return holdsAt(pos_, "</data>");
+            case Element::True: return holdsAt(pos_, "</true>");
+            case Element::False: return holdsAt(pos_, "</false>");
+        }
+        return false;
+    }
+
+    [[gnu::always_inline]] bool openingTag() {
+        if (const auto plain = plainOpeningTag())
+            return openElement(plain->element, pos_ + plain->length, plain->selfClosing);
         // libplist takes everything up to white space, "<" or ">" for the
         // name, and a name that ends in "/" right before ">" for an empty
         // element's.
         auto i = pos_ + 1;
-        while (i < text_.size() && !isSpace(text_[i]) && text_[i] != '<' && text_[i] != '>') ++i;
+        while (i < text_.size() && !endsTagName(text_[i])) ++i;
         auto name = text_.substr(pos_ + 1, i - pos_ - 1);
         if (i < text_.size() && text_[i] == '>' && name.ends_with('/')) name.remove_suffix(1);
-        if (name.empty()) return failHere("Unexpected character '<'");
+        if (name.empty()) return refuse({"Unexpected character '<'"});
         // Attribute values may hold ">" but, as in all XML, never "<".
-        i = findAnyOutsideQuotes(i, ">");
-        if (i == std::string_view::npos) return failHere("Unexpected end of input inside a tag");
-        if (const auto lessThan = text_.find('<', pos_ + 1); lessThan < i) {
-            pos_ = lessThan;
-            return failHere("Malformed tag <" + std::string(name) + ">");
+        for (bool quoted = false;; ++i) {
+            if (i == text_.size()) return refuse({"Unexpected end of input inside a tag"});
+            const char c = text_[i];
+            if (c == '<') {
+                pos_ = i;
+                return refuse({"Malformed tag <", name, ">"});
+            }
+            if (c == '"') quoted = !quoted;
+            if (c == '>' && !quoted) break;
         }
-        const bool selfClosing = text_[i - 1] == '/';
         const Tag* tag = tagNamed(name);
-        if (!tag) return failHere("Encountered unknown tag <" + std::string(name) + ">");
+        if (!tag) return refuse({"Encountered unknown tag <", name, ">"});
+        return openElement(tag->element, i + 1, text_[i - 1] == '/');
+    }
+
+    // Opens element, whose tag ends before `end`.
+    [[gnu::always_inline]] bool openElement(Element element, std::size_t end, bool selfClosing) {
         // libplist refuses a key without content of its own, but reads
         // "<key></key>" as the empty key.
-        if (selfClosing && tag->element == Element::Key) return failHere("Empty <key/>");
-        if (auto admitted = admit(tag->element); !admitted) return admitted;
-        pos_ = i + 1;
-        open_.push_back(Frame{tag->element, false, false, opensTopDictionary(*tag)});
-        content_.clear();
-        textContent_.clear();
-        return selfClosing ? close() : Result<void>();
+        if (selfClosing && element == Element::Key) return refuse({"Empty <key/>"});
+        if (!admit(element)) return false;
+        pos_ = end;
+        if (isContainer(element) || element == Element::Plist) {
+            open_.push_back(Frame{element, false, false, opensTopDictionary(element)});
+        } else {
+            leaf_ = element;
+            content_.clear();
+            textView_ = {};
+            textCopied_ = false;
+        }
+        return !selfClosing || close();
     }
 
     // Whether a <dict> opened now is the document's object.
-    bool opensTopDictionary(const Tag& tag) const {
-        if (tag.element != Element::Dict) return false;
+    bool opensTopDictionary(Element element) const {
+        if (element != Element::Dict) return false;
         return open_.empty() || (open_.size() == 1 && open_.front().element == Element::Plist);
     }
 
     // Whether element may open here.
-    Result<void> admit(Element element) {
-        if (rootClosed_) return failHere("Unexpected " + tagOf(element) + " after the property list");
+    [[gnu::always_inline]] bool admit(Element element) {
+        if (rootClosed_) return refuse({"Unexpected <", nameOf(element), "> after the property list"});
+        if (leaf_) return refuse({"Unexpected <", nameOf(element), "> inside <", nameOf(*leaf_), ">"});
         const Frame* parent = top();
         if (!parent) {
-            if (element == Element::Key) return failHere("Unexpected " + tagOf(element) + " outside a dictionary");
+            if (element == Element::Key) return refuse({"Unexpected <", nameOf(element), "> outside a dictionary"});
             sawRoot_ = true;
         } else if (parent->element == Element::Plist) {
-            if (!isValueElement(element)) return failHere("Unexpected " + tagOf(element) + " in <plist>");
+            if (!isValueElement(element)) return refuse({"Unexpected <", nameOf(element), "> in <plist>"});
             if (parent->hasObject)
-                return failHere("Unexpected " + tagOf(element) + ": a property list holds one object");
+                return refuse({"Unexpected <", nameOf(element), ">: a property list holds one object"});
         } else if (parent->element == Element::Array) {
-            if (!isValueElement(element)) return failHere("Unexpected " + tagOf(element) + " in <array>");
+            if (!isValueElement(element)) return refuse({"Unexpected <", nameOf(element), "> in <array>"});
         } else if (parent->element == Element::Dict) {
             if (!parent->awaitingValue && element != Element::Key)
-                return failHere("Expected <key> in <dict>, found " + tagOf(element));
-            if (parent->awaitingValue && !isValueElement(element)) return failHere("Missing value for key in <dict>");
-        } else {
-            return failHere("Unexpected " + tagOf(element) + " inside " + tagOf(parent->element));
+                return refuse({"Expected <key> in <dict>, found <", nameOf(element), ">"});
+            if (parent->awaitingValue && !isValueElement(element)) return refuse({"Missing value for key in <dict>"});
         }
         if (isContainer(element) && ++containers_ > kMaximumDepth)
-            return failHere("Lists and dictionaries nested too deeply");
+            return refuse({"Lists and dictionaries nested too deeply"});
         if (query_) noteOpening(element, parent);
-        return {};
+        return true;
     }
 
     // The query's view of an element opening: the document's object, and
@@ -357,68 +521,60 @@ private:
     }
 
     // The query's view of a key or string closing, with its decoded text.
-    Result<void> noteText(Element element, const Frame* parent) {
-        if (!isWellFormedUTF8(textContent_)) return failHere("Text that is not valid UTF-8");
-        if (!parent || !parent->isTopDictionary) return {};
+    bool noteText(Element element, const Frame* parent) {
+        const std::string_view text = textCopied_ ? std::string_view(textContent_) : textView_;
+        if (!textsAreASCII_ && !isWellFormedUTF8(text)) return refuse({"Text that is not valid UTF-8"});
+        if (!parent || !parent->isTopDictionary) return true;
         if (element == Element::Key) {
-            keyMatched_ = textContent_ == query_->key;
+            keyMatched_ = text == query_->key;
         } else if (answering_) {
             query_->found = TopLevelQuery::Found::Text;
-            query_->text = textContent_;
+            query_->text = text;
         }
-        return {};
+        return true;
     }
 
-    Result<void> closingTag() {
+    // The decoded text of the open key or string grows part by part: it is
+    // a view of the document while it is one run of it, a copy afterwards.
+    void addText(std::string_view part) {
+        if (!textCopied_ && textView_.empty()) {
+            textView_ = part;
+            return;
+        }
+        copiedText().append(part);
+    }
+
+    std::string& copiedText() {
+        if (!textCopied_) {
+            textContent_.assign(textView_);
+            textCopied_ = true;
+        }
+        return textContent_;
+    }
+
+    [[gnu::always_inline]] bool closingTag() {
+        const bool anyOpen = leaf_ || !open_.empty();
+        const Element open = leaf_ ? *leaf_ : anyOpen ? open_.back().element : Element::Plist;
+        // Nearly always the open element's own, so that is tried first.
+        if (anyOpen && plainClosingTag(open)) {
+            pos_ += nameOf(open).size() + 3;
+            return close();
+        }
         auto i = pos_ + 2;
         while (i < text_.size() && isNameCharacter(text_[i])) ++i;
         const auto name = text_.substr(pos_ + 2, i - pos_ - 2);
         while (i < text_.size() && isSpace(text_[i])) ++i;
-        if (i >= text_.size() || text_[i] != '>') return failHere("Malformed closing tag");
-        if (!top()) return failHere("Unexpected </" + std::string(name) + ">");
-        if (name != nameOf(top()->element))
-            return failHere("Expected </" + std::string(nameOf(top()->element)) + ">, found </" + std::string(name) +
-                            ">");
+        if (i >= text_.size() || text_[i] != '>') return refuse({"Malformed closing tag"});
+        if (!anyOpen) return refuse({"Unexpected </", name, ">"});
+        const Tag* tag = tagNamed(name);
+        if (!tag || tag->element != open) return refuse({"Expected </", nameOf(open), ">, found </", name, ">"});
         pos_ = i + 1;
         return close();
     }
 
     // Closes the innermost element, checking its content.
-    Result<void> close() {
-        const Frame frame = open_.back();
-        switch (frame.element) {
-            case Element::Plist:
-                if (!frame.hasObject) return failHere("Empty <plist>");
-                break;
-            case Element::Dict:
-                if (frame.awaitingValue) return failHere("Missing value for the last key in <dict>");
-                break;
-            case Element::Integer:
-                if (!isIntegerText(content_)) return failHere("Malformed integer in <integer>");
-                break;
-            case Element::Real:
-                if (!isRealText(content_)) return failHere("Malformed real number in <real>");
-                break;
-            case Element::Date:
-                if (!isDateText(content_)) return failHere("Malformed date in <date>");
-                break;
-            case Element::Data:
-                if (!isBase64Text(content_)) return failHere("Malformed base64 data in <data>");
-                break;
-            case Element::True:
-            case Element::False:
-                if (!isAllSpace(content_)) return failHere("Unexpected text in " + tagOf(frame.element));
-                break;
-            case Element::Array:
-            case Element::Key:
-            case Element::String: break;
-        }
-        if (isContainer(frame.element)) --containers_;
-        open_.pop_back();
-        if (query_ && isTextElement(frame.element)) {
-            if (auto noted = noteText(frame.element, top()); !noted) return noted;
-        }
-        content_.clear();
+    [[gnu::always_inline]] bool close() {
+        if (!(leaf_ ? closeLeaf() : closeContainer())) return false;
         if (open_.empty()) {
             rootClosed_ = true;
         } else if (open_.back().element == Element::Plist) {
@@ -426,7 +582,42 @@ private:
         } else if (open_.back().element == Element::Dict) {
             open_.back().awaitingValue = !open_.back().awaitingValue;
         }
-        return {};
+        return true;
+    }
+
+    [[gnu::always_inline]] bool closeLeaf() {
+        const Element element = *leaf_;
+        switch (element) {
+            case Element::Integer:
+                if (!isIntegerText(content_)) return refuse({"Malformed integer in <integer>"});
+                break;
+            case Element::Real:
+                if (!isRealText(content_)) return refuse({"Malformed real number in <real>"});
+                break;
+            case Element::Date:
+                if (!isDateText(content_)) return refuse({"Malformed date in <date>"});
+                break;
+            case Element::Data:
+                if (!isBase64Text(content_)) return refuse({"Malformed base64 data in <data>"});
+                break;
+            case Element::True:
+            case Element::False:
+                if (!isAllSpace(content_)) return refuse({"Unexpected text in <", nameOf(element), ">"});
+                break;
+            default: break;
+        }
+        leaf_.reset();
+        return !query_ || !isTextElement(element) || noteText(element, top());
+    }
+
+    [[gnu::always_inline]] bool closeContainer() {
+        const Frame& frame = open_.back();
+        if (frame.element == Element::Plist && !frame.hasObject) return refuse({"Empty <plist>"});
+        if (frame.element == Element::Dict && frame.awaitingValue)
+            return refuse({"Missing value for the last key in <dict>"});
+        if (frame.element != Element::Plist) --containers_;
+        open_.pop_back();
+        return true;
     }
 
     std::string_view text_;
@@ -434,10 +625,16 @@ private:
     std::size_t pos_ = 0;
     std::vector<Frame> open_;
     std::size_t containers_ = 0;
-    std::string content_;      // the text of the open number, date, data or boolean element
-    std::string textContent_;  // the decoded text of the open key or string, when asked a question
+    std::optional<Element> leaf_;  // the open element that is no container
+    std::string content_;          // the text of the open number, date, data or boolean element
+    // The decoded text of the open key or string, when asked a question.
+    std::string_view textView_;
+    std::string textContent_;
+    bool textCopied_ = false;
     bool keyMatched_ = false;  // the last top-level key was the one asked for
     bool answering_ = false;   // the open top-level value is the one asked for
+    std::string problem_;      // why the text is refused, once it is
+    bool textsAreASCII_ = false;
     bool sawRoot_ = false;
     bool sawDoctype_ = false;
     bool rootClosed_ = false;
