@@ -303,7 +303,7 @@ private:
         if (next == '?') {
             if (top() || leaf_) return refuse({"Unexpected processing instruction"});
             // libplist looks for the end from the "?" on, so "<?>" is whole.
-            const auto end = findOutsideQuotes(pos_ + 1, "?>");
+            const auto end = findOutsideQuotes(pos_ + 1, [this](std::size_t at) { return holdsAt(at, "?>"); });
             if (end == std::string_view::npos) return refuse({"Unterminated processing instruction"});
             pos_ = end + 2;
             return true;
@@ -322,21 +322,14 @@ private:
         return refuse({"Unknown markup"});
     }
 
-    // Where terminator starts, looking from `from` on and passing over text
-    // in double quotes, as libplist reads declarations and tags (it knows no
-    // single quotes). Absent when it is not found or a quote is left open.
-    std::size_t findOutsideQuotes(std::size_t from, std::string_view terminator) const {
-        for (auto i = from; i + terminator.size() <= text_.size(); ++i) {
-            if (text_.compare(i, terminator.size(), terminator) == 0) return i;
-            if (text_[i] == '"' && (i = text_.find('"', i + 1)) == std::string_view::npos) return i;
-        }
-        return std::string_view::npos;
-    }
-
-    // The same for the first of the characters in any.
-    std::size_t findAnyOutsideQuotes(std::size_t from, std::string_view any) const {
+    // The first place from `from` on where found(place) holds, passing over
+    // text in double quotes, as libplist reads declarations and tags (it
+    // knows no single quotes). Absent when there is none, or a quote is
+    // left open.
+    template <class Found>
+    std::size_t findOutsideQuotes(std::size_t from, const Found& found) const {
         for (auto i = from; i < text_.size(); ++i) {
-            if (any.find(text_[i]) != std::string_view::npos) return i;
+            if (found(i)) return i;
             if (text_[i] == '"' && (i = text_.find('"', i + 1)) == std::string_view::npos) return i;
         }
         return std::string_view::npos;
@@ -359,7 +352,8 @@ private:
     bool doctype() {
         if (top() || leaf_ || sawRoot_ || sawDoctype_) return refuse({"Unexpected DOCTYPE"});
         sawDoctype_ = true;
-        const auto end = findAnyOutsideQuotes(pos_ + 1, "<[>");
+        const auto end = findOutsideQuotes(
+            pos_ + 1, [this](std::size_t at) { return text_[at] == '<' || text_[at] == '[' || text_[at] == '>'; });
         if (end == std::string_view::npos) return refuse({"Unterminated DOCTYPE"});
         if (text_[end] != '>') return refuse({"DOCTYPE with an internal subset"});
         pos_ = end + 1;
@@ -381,6 +375,7 @@ private:
         bool selfClosing;
     };
     [[gnu::always_inline]] std::optional<PlainTag> plainOpeningTag() const {
+        if (text_.size() - pos_ < 2) return std::nullopt;
         switch (text_[pos_ + 1]) {
             case 'k':
                 if (holdsAt(pos_, "<key>")) return PlainTag{Element::Key, 5, false};

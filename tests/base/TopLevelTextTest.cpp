@@ -101,6 +101,7 @@ const Case kXMLCases[] = {
     {"a list at the top", bytesOf("<plist><array>" + text("CFBundleExecutable") + text("A") + "</array></plist>"),
      std::nullopt},
     {"truncated", bytesOf(xml(entry("CFBundleExecutable", text("A"))).substr(0, 160)), std::nullopt},
+    {"a lone <", bytesOf("<"), std::nullopt},
     // Where libplist reads XML its own way, the screen follows it.
     {"single quotes quote nothing", bytesOf(xml(entry("CFBundleExecutable", "<string a='>'>B</string>"))), "'>B"},
     {"double quotes hide the end of a declaration",
