@@ -29,6 +29,7 @@ std::u16string concatenated(std::initializer_list<std::u16string_view> pieces) {
 }
 
 std::u16string withoutOccurrences(std::u16string_view text, std::u16string_view piece) {
+    if (piece.empty()) return std::u16string(text);
     std::u16string rest;
     std::size_t from = 0;
     for (auto at = text.find(piece); at != kNpos; at = text.find(piece, from)) {
@@ -76,8 +77,7 @@ bool isSandboxed(std::u16string_view output, std::u16string_view path, std::u16s
     std::u16string text(output);
     if (!executable.empty() && !path.empty())
         text = withoutOccurrences(text, concatenated({kExecutableLine, path, kExecutableFolder, executable}));
-    text = withoutLinesBeginning(text, kExecutableLine);
-    if (!path.empty()) text = withoutOccurrences(text, path);
+    text = withoutOccurrences(withoutLinesBeginning(text, kExecutableLine), path);
 
     const auto plist = firstPropertyList(text);
     if (!plist) return false;

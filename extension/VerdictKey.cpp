@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/base/PropertyListScreen.hpp"
+#include "platform/base/Result.hpp"
 #include "platform/foundation/CommonDigest.hpp"
 #include "platform/foundation/FileManager.hpp"
 #include "platform/foundation/String.hpp"
@@ -34,31 +35,34 @@ bool isUsableExecutableName(std::string_view name) {
     return name != "." && name != ".." && name.find('/') == std::string_view::npos;
 }
 
-// Reads the regular file at path into buffer; the number of bytes read, or
-// nothing when the file cannot be read, is no regular file, or is larger
-// than the limit. A file that grows meanwhile is read to its size when
-// opened.
-std::optional<std::size_t> readBounded(const std::string& path, std::vector<std::uint8_t>& buffer) {
+// The bytes of the regular file at path, read into a buffer its thread
+// keeps until its next read; refused when the file cannot be read, is no
+// regular file, or is larger than the limit. A file that grows meanwhile is
+// read to the size it had when opened.
+ns::Result<std::span<const std::uint8_t>> readInfoPlist(const std::string& path) {
+    thread_local std::vector<std::uint8_t> buffer;
+    // A buffer grown for an unusual Info.plist is let go at the next read.
+    if (buffer.size() > kKeptBufferBytes) std::vector<std::uint8_t>().swap(buffer);
     // Opening without blocking, so that a FIFO there cannot hold the request.
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (descriptor < 0) return std::nullopt;
+    if (descriptor < 0) return ns::fail("cannot be opened");
     struct stat status {};
-    std::optional<std::size_t> length;
-    if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
-        static_cast<std::uint64_t>(status.st_size) <= kMaximumInfoPlistBytes) {
+    const bool readable = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
+                          static_cast<std::uint64_t>(status.st_size) <= kMaximumInfoPlistBytes;
+    std::size_t filled = 0;
+    if (readable) {
         const auto size = static_cast<std::size_t>(status.st_size);
         if (buffer.size() < size) buffer.resize(size);
-        std::size_t filled = 0;
         while (filled < size) {
             const ssize_t count = ::read(descriptor, buffer.data() + filled, size - filled);
             if (count < 0 && errno == EINTR) continue;
             if (count <= 0) break;
             filled += static_cast<std::size_t>(count);
         }
-        length = filled;
     }
     ::close(descriptor);
-    return length;
+    if (!readable) return ns::fail("no regular file within the size limit");
+    return std::span<const std::uint8_t>(buffer.data(), filled);
 }
 
 void appendHex(std::u16string& out, const unsigned char* bytes, std::size_t length) {
@@ -95,31 +99,25 @@ BundleVersion bundleVersionAt(const ns::Ref<ns::String>& path) {
     const auto bundle = path ? ns::fileSystemRepresentation(path) : std::nullopt;
     if (!bundle) return {};
 
-    // A thread's buffers, kept from one request to the next.
-    thread_local std::vector<std::uint8_t> buffer;
+    // The paths are put together in a string the thread keeps.
     thread_local std::string scratchPath;
-    const auto length = readBounded(joined(scratchPath, *bundle, {"Contents/Info.plist"}), buffer);
-    BundleVersion version;
-    if (length) {
-        const std::span<const std::uint8_t> info(buffer.data(), *length);
-        auto executable = ns::plistscreen::topLevelText(info, "CFBundleExecutable");
-        if (executable && isUsableExecutableName(*executable)) {
-            unsigned char digest[CC_SHA1_DIGEST_LENGTH];
-            CC_SHA1(info.data(), info.size(), digest);
-            struct stat status {};
-            const auto& executablePath = joined(scratchPath, *bundle, {"Contents/MacOS", *executable});
-            const std::uint64_t size =
-                ::lstat(executablePath.c_str(), &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
+    const auto info = readInfoPlist(joined(scratchPath, *bundle, {"Contents/Info.plist"}));
+    if (!info) return {};
+    auto executable = ns::plistscreen::topLevelText(*info, "CFBundleExecutable");
+    if (!executable || !isUsableExecutableName(*executable)) return {};
 
-            std::u16string key(path->view());
-            key.reserve(key.size() + 2 * CC_SHA1_DIGEST_LENGTH + 20);
-            appendHex(key, digest, CC_SHA1_DIGEST_LENGTH);
-            appendDecimal(key, size);
-            version = BundleVersion{ns::String::withUnits(std::move(key)), std::move(*executable)};
-        }
-    }
-    if (buffer.size() > kKeptBufferBytes) std::vector<std::uint8_t>().swap(buffer);
-    return version;
+    unsigned char digest[CC_SHA1_DIGEST_LENGTH];
+    CC_SHA1(info->data(), info->size(), digest);
+    struct stat status {};
+    const auto& executablePath = joined(scratchPath, *bundle, {"Contents/MacOS", *executable});
+    const std::uint64_t size =
+        ::lstat(executablePath.c_str(), &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
+
+    std::u16string key(path->view());
+    key.reserve(key.size() + 2 * CC_SHA1_DIGEST_LENGTH + 20);
+    appendHex(key, digest, CC_SHA1_DIGEST_LENGTH);
+    appendDecimal(key, size);
+    return BundleVersion{ns::String::withUnits(std::move(key)), std::move(*executable)};
 }
 
 }  // namespace pelloray
