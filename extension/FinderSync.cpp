@@ -7,15 +7,12 @@
 
 #include "Basalt/Basalt.hpp"
 #include "Basalt/Foundation+Halvern.hpp"
+#include "extension/ToolOutput.hpp"
+#include "extension/Verdict.hpp"
 #include "extension/VerdictKey.hpp"
 #include "platform/appkit/Image.hpp"
 #include "platform/codesign/ToolLocation.hpp"
 #include "platform/findersync/FinderSyncController.hpp"
-#include "platform/foundation/Data.hpp"
-#include "platform/foundation/Dictionary.hpp"
-#include "platform/foundation/Error.hpp"
-#include "platform/foundation/Number.hpp"
-#include "platform/foundation/PropertyList.hpp"
 #include "platform/foundation/Set.hpp"
 #include "platform/foundation/String.hpp"
 #include "platform/foundation/URL.hpp"
@@ -25,50 +22,14 @@
 #error "the build must name the code-signing program (pelloray_use_codesign_tool)"
 #endif
 
+namespace pelloray {
+
 namespace {
 
-// The verdict records, by how far an examination got.
-enum Verdict : std::int64_t { kNotExamined = 0, kExamining = 1, kSigned = 2, kSandboxed = 3 };
-
 constexpr std::u16string_view kBadges[] = {u"green", u"yellow", u"red"};
-constexpr std::u16string_view kVerifiedPhrase = u"satisfies its Designated Requirement";
-constexpr std::u16string_view kPlistStart = u"<?xml";
-constexpr std::u16string_view kSandboxEntitlement = u"com.apple.security.app-sandbox";
 
 void setBadge(std::u16string_view badge, const ns::Ref<ns::URL>& url) {
     fi::FinderSyncController::defaultController()->setBadgeIdentifier(ns::String::withUnits(badge), url);
-}
-
-// The first property list in the tool's output: from the first "<?xml" up to
-// the second one (or the end), which drops whatever came before it.
-ns::Ref<ns::Data> firstPropertyList(const ns::String& output) {
-    const auto units = output.view();
-    const auto start = units.find(kPlistStart);
-    const auto next = units.find(kPlistStart, start + kPlistStart.size());
-    const auto piece =
-        units.substr(start, next == std::u16string_view::npos ? std::u16string_view::npos : next - start);
-    return ns::Data::withString(ns::unicode::encodeUTF8(piece));
-}
-
-// True for a boolean true or a number other than zero.
-bool isSandboxed(const ns::String& entitlementsOutput) {
-    ns::Ref<ns::Error> error;
-    const auto plist = ns::PropertyListSerialization::propertyListWithData(
-        firstPropertyList(entitlementsOutput), ns::PropertyListMutability::Immutable, nullptr, &error);
-    const auto entitlements = ns::cast<ns::Dictionary>(plist);
-    if (!entitlements || error) return false;
-    const auto entry = entitlements->objectForKeyAs<ns::Number>(kSandboxEntitlement);
-    return entry && entry->boolValue();
-}
-
-// Said once per process: every bundle waits for the same missing tool.
-void reportToolCannotStart(const ns::String& tool) {
-    static std::once_flag reported;
-    std::call_once(reported, [&tool] {
-        std::fprintf(stderr,
-                     "PellorayExt: the code-signing tool %s cannot be started; bundles stay unbadged until it can\n",
-                     tool.UTF8String().c_str());
-    });
 }
 
 }  // namespace
@@ -99,7 +60,7 @@ void FinderSync::beginObservingDirectoryAtURL(const ns::Ref<ns::URL>&) {}
 
 void FinderSync::endObservingDirectoryAtURL(const ns::Ref<ns::URL>&) {}
 
-ns::Ref<ns::String> FinderSync::hashNameForApp(const ns::Ref<ns::URL>& app) const { return verdictKeyForApp(app); }
+ns::Ref<ns::String> FinderSync::hashNameForApp(const ns::Ref<ns::URL>& app) const { return bundleVersionOf(app).key; }
 
 ProbeResult FinderSync::probeSigning(const ns::Ref<ns::URL>& app) const {
     return runCodesignProbe(codesignTool_, {u"--verify", u"-v"}, app);
@@ -115,49 +76,67 @@ ns::Ref<ns::String> FinderSync::entitlementsOfApp(const ns::Ref<ns::URL>& app) c
     return probeEntitlements(app).text;
 }
 
+bool FinderSync::answered(const ProbeResult& probe) {
+    switch (probe.outcome) {
+        case ProbeResult::Outcome::Finished: return true;
+        case ProbeResult::Outcome::Interrupted: return false;
+        case ProbeResult::Outcome::CannotStart: break;
+    }
+    // Said once: every bundle waits for the same tool. The extension object
+    // lives as long as its process.
+    std::call_once(cannotStartReported_, [this] {
+        std::fprintf(stderr,
+                     "PellorayExt: the code-signing tool %s cannot be started; bundles stay unbadged until it can\n",
+                     codesignTool_->UTF8String().c_str());
+    });
+    return false;
+}
+
 void FinderSync::requestBadgeIdentifierForURL(const ns::Ref<ns::URL>& url) {
     const auto path = url ? url->path() : nullptr;
     if (!path || !path->hasSuffix(u".app")) return;
+    // No file has a name holding U+0000, so there is nothing to examine.
+    if (path->view().find(u'\0') != std::u16string_view::npos) return;
 
-    const auto key = hashNameForApp(url);
-    auto record = [&key](Verdict verdict) {
-        if (key) basalt::setDefaultInt(key, verdict);
+    const auto version = bundleVersionAt(path);
+    auto record = [&key = version.key](Verdict verdict) {
+        if (key) basalt::setDefaultInt(key, pelloray::record(verdict));
     };
-    if (key) {
-        switch (basalt::defaultInt(key)) {
-            case kExamining: setBadge(u"red", url); return;
-            case kSigned: setBadge(u"yellow", url); return;
-            case kSandboxed: setBadge(u"green", url); return;
-            case kNotExamined: break;
+    if (version.key) {
+        switch (basalt::defaultInt(version.key)) {
+            case pelloray::record(Verdict::Examining): setBadge(u"red", url); return;
+            case pelloray::record(Verdict::Signed): setBadge(u"yellow", url); return;
+            case pelloray::record(Verdict::Sandboxed): setBadge(u"green", url); return;
+            case pelloray::record(Verdict::NotExamined): break;
             default: return;  // a foreign value: leave the bundle alone
         }
     }
 
-    record(kExamining);
+    // A probe without an answer leaves no verdict: the bundle is examined
+    // again at its next request.
+    record(Verdict::Examining);
     const auto signing = probeSigning(url);
-    if (!signing.launched) {
-        // No verdict about the bundle: it is examined again once the tool runs.
-        reportToolCannotStart(*codesignTool_);
-        record(kNotExamined);
+    if (!answered(signing)) {
+        record(Verdict::NotExamined);
         return;
     }
-    if (!basalt::contains(signing.text, ns::String::withUnits(kVerifiedPhrase))) {
+    if (!signing.text || !signatureVerifies(signing.text->view(), path->view())) {
         setBadge(u"red", url);
         return;
     }
     const auto entitlements = probeEntitlements(url);
-    if (!entitlements.launched) {
-        reportToolCannotStart(*codesignTool_);
-        record(kNotExamined);
+    if (!answered(entitlements)) {
+        record(Verdict::NotExamined);
         return;
     }
-    record(kSigned);
-    if (!basalt::contains(entitlements.text, ns::String::withUnits(kPlistStart)) || !isSandboxed(*entitlements.text)) {
+    record(Verdict::Signed);
+    const auto executable = ns::unicode::decodeUTF8(version.executable).value_or(std::u16string());
+    if (!entitlements.text || !isSandboxed(entitlements.text->view(), path->view(), executable)) {
         setBadge(u"yellow", url);
         return;
     }
     setBadge(u"green", url);
-    record(kSandboxed);
+    record(Verdict::Sandboxed);
 }
 
 ns::Ref<ns::URL> FinderSync::myFolderURL() const {
@@ -171,3 +150,5 @@ void FinderSync::setMyFolderURL(ns::Ref<ns::URL> url) {
 }
 
 std::string_view FinderSync::className() const { return "FinderSync"; }
+
+}  // namespace pelloray

@@ -14,6 +14,8 @@ namespace ns {
 class URL;
 }
 
+namespace pelloray {
+
 class FinderSync final : public fi::FinderSync {
 public:
     // The code-signing tool the build was configured with: the build tree's
@@ -44,8 +46,14 @@ public:
 private:
     ProbeResult probeSigning(const ns::Ref<ns::URL>& app) const;
     ProbeResult probeEntitlements(const ns::Ref<ns::URL>& app) const;
+    // False for a probe that gave no answer, after saying once that the
+    // tool cannot be started when that is why.
+    bool answered(const ProbeResult& probe);
 
     ns::Ref<ns::String> codesignTool_;
     mutable std::mutex folderMutex_;
     ns::Ref<ns::URL> myFolderURL_;
+    std::once_flag cannotStartReported_;
 };
+
+}  // namespace pelloray

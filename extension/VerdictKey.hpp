@@ -4,12 +4,32 @@
 // main executable changes size.
 #pragma once
 
+#include <cstddef>
+#include <string>
+
 #include "platform/foundation/Object.hpp"
 
 namespace ns {
 class URL;
 }
 
-// Absent when the Info.plist is missing, not a regular file, not a
-// property-list dictionary, or names no usable executable.
-ns::Ref<ns::String> verdictKeyForApp(const ns::Ref<ns::URL>& app);
+namespace pelloray {
+
+// Every real Info.plist is far smaller; a larger one names no executable.
+inline constexpr std::size_t kMaximumInfoPlistBytes = std::size_t{16} << 20;
+
+// One version of a bundle, as its Info.plist names it.
+struct BundleVersion {
+    ns::Ref<ns::String> key;  // absent when it cannot be formed
+    std::string executable;   // the main executable's name in UTF-8, with the key
+};
+
+// The key is absent when the Info.plist is missing, not a regular file,
+// larger than kMaximumInfoPlistBytes, not a property-list dictionary, or
+// names no usable executable. Reading answers the key from one pass over
+// the Info.plist's bytes, without building its values.
+BundleVersion bundleVersionOf(const ns::Ref<ns::URL>& app);
+// The same for the bundle at path, the path of its URL.
+BundleVersion bundleVersionAt(const ns::Ref<ns::String>& path);
+
+}  // namespace pelloray

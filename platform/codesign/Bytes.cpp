@@ -3,16 +3,21 @@
 
 #include <cstring>
 
+#include "platform/base/BigEndian.hpp"
+
 namespace ns::codesign {
 
 std::optional<std::uint64_t> ByteReader::integer(std::uint64_t offset, unsigned width) const {
     if (!fitsWithin(offset, width, bytes_.size())) {
         return std::nullopt;
     }
+    const auto field = bytes_.subspan(offset, width);
+    if (bigEndian_) {
+        return readBigEndian(field);
+    }
     std::uint64_t value = 0;
     for (unsigned index = 0; index < width; ++index) {
-        const unsigned shift = bigEndian_ ? 8 * (width - 1 - index) : 8 * index;
-        value |= std::uint64_t{bytes_[offset + index]} << shift;
+        value |= std::uint64_t{field[index]} << (8 * index);
     }
     return value;
 }

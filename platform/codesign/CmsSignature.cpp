@@ -154,9 +154,7 @@ void readPlistHashes(CMS_SignerInfo* signer, std::vector<CodeDirectoryHash>& int
     }
     const ByteView text(ASN1_STRING_get0_data(value->value.octet_string),
                         static_cast<std::size_t>(ASN1_STRING_length(value->value.octet_string)));
-    PropertyListLimits limits;
-    limits.maximumBytes = maximumAttributePlistBytes;
-    const Plist list = parsePlist(text, limits);
+    const Plist list = parsePlist(text, maximumAttributePlistBytes);
     plist_t hashes = dictionaryItem(list.get(), "cdhashes");
     if (hashes == nullptr || plist_get_node_type(hashes) != PLIST_ARRAY) {
         return;

@@ -1,17 +1,16 @@
-// Guarded libplist parsing and typed reads of plist nodes.
+// Screened libplist parsing and typed reads of plist nodes.
 #include "platform/codesign/Plist.hpp"
 
 #include <cstdlib>
 
 namespace ns::codesign {
 
-Plist parsePlist(ByteView bytes, const PropertyListLimits& limits) {
-    if (bytes.empty() || !withinPropertyListLimits(bytes, limits)) {
+Plist parsePlist(ByteView bytes, std::size_t maximumBytes) {
+    if (bytes.size() > maximumBytes) {
         return nullptr;
     }
-    plist_t root = nullptr;
-    plist_from_memory(reinterpret_cast<const char*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()), &root);
-    return Plist(root);
+    auto tree = readPlistTree(bytes);
+    return tree ? std::move(tree->root) : nullptr;
 }
 
 std::string plistToXml(plist_t node) {

@@ -1,26 +1,26 @@
-// A thin owner of libplist trees, the reads this library makes of them, and
-// guarded parsing of property lists from outside.
+// The reads this library makes of libplist trees, and screened parsing of
+// property lists from outside.
 #pragma once
 
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 
 #include <plist/plist.h>
 
+#include "platform/base/PlistTree.hpp"
 #include "platform/codesign/Bytes.hpp"
-#include "platform/codesign/PropertyListGuard.hpp"
 
 namespace ns::codesign {
 
-struct PlistDeleter {
-    void operator()(void* node) const { plist_free(static_cast<plist_t>(node)); }
-};
-using Plist = std::unique_ptr<void, PlistDeleter>;
+using Plist = PlistNode;
 
-// XML or binary; null when the bytes are not a property list or are beyond the limits.
-Plist parsePlist(ByteView bytes, const PropertyListLimits& limits = {});
+// The size of the largest property list read unless a caller says otherwise.
+inline constexpr std::size_t kMaximumPlistBytes = 16u << 20;
+
+// XML or binary; null when the bytes are not a property list that passes
+// the screen, or are larger than maximumBytes.
+Plist parsePlist(ByteView bytes, std::size_t maximumBytes = kMaximumPlistBytes);
 std::string plistToXml(plist_t node);
 
 plist_t dictionaryItem(plist_t dictionary, const std::string& key);  // null unless a dictionary with that key

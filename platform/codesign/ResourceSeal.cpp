@@ -87,10 +87,7 @@ plist_t modernEntry(const SealedResource& resource) {
 }  // namespace
 
 std::optional<ResourceSeal> readResourceSeal(ByteView codeResources) {
-    PropertyListLimits limits;
-    limits.maximumBytes = seal::maximumBytes;
-    limits.maximumNodes = 4u << 20;
-    const Plist root = parsePlist(codeResources, limits);
+    const Plist root = parsePlist(codeResources, seal::maximumBytes);
     if (!isDictionary(root.get())) {
         return std::nullopt;
     }

@@ -1,6 +1,6 @@
-// Property-list serialization through libplist: screening outside bytes,
-// converting between libplist trees and the object model, and the checks and
-// deep copies of property-list values.
+// Property-list serialization through libplist (trees read behind the
+// platform's screens): converting between libplist trees and the object model,
+// and the checks and deep copies of property-list values.
 //
 // libplist 2.2 cannot make two kinds of node exactly through its API: dates
 // (it takes whole seconds as 32 bits) and integers above INT64_MAX (a node
@@ -15,20 +15,20 @@
 #include <bit>
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <plist/plist.h>
 
+#include "platform/base/BigEndian.hpp"
+#include "platform/base/PlistTree.hpp"
 #include "platform/foundation/Array.hpp"
 #include "platform/foundation/Data.hpp"
 #include "platform/foundation/Date.hpp"
 #include "platform/foundation/Dictionary.hpp"
 #include "platform/foundation/Error.hpp"
 #include "platform/foundation/Number.hpp"
-#include "platform/foundation/PropertyListScreen.hpp"
 #include "platform/foundation/String.hpp"
 
 namespace ns {
@@ -37,13 +37,7 @@ namespace {
 
 using plistscreen::kMaximumDepth;
 
-struct NodeDeleter {
-    void operator()(void* node) const { plist_free(node); }
-};
-using Node = std::unique_ptr<void, NodeDeleter>;
-
 constexpr std::string_view kBinaryMagic = "bplist";
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::uint8_t kDateMarker = 0x33;
 constexpr std::uint8_t kLargeIntegerMarker = 0x14;  // sixteen bytes
 constexpr std::size_t kSingleObjectOffset = 8;
@@ -63,12 +57,6 @@ bool isFiniteDate(const Date& date) { return std::isfinite(date.timeIntervalSinc
 
 void appendBigEndian(std::vector<std::uint8_t>& out, std::uint64_t value) {
     for (int shift = 56; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
-}
-
-std::uint64_t readBigEndian(const std::uint8_t* bytes) {
-    std::uint64_t value = 0;
-    for (int i = 0; i < 8; ++i) value = (value << 8) | bytes[i];
-    return value;
 }
 
 // A node read from a binary document that holds the one object spelled by
@@ -119,7 +107,7 @@ plist_t makeIntegerNode(const Number& number) {
 double readDate(plist_t node) {
     const auto document = binaryDocument(node);
     if (document.size() >= kSingleObjectOffset + 9 && document[kSingleObjectOffset] == kDateMarker)
-        return std::bit_cast<double>(readBigEndian(&document[kSingleObjectOffset + 1]));
+        return std::bit_cast<double>(readBigEndian(std::span(document).subspan(kSingleObjectOffset + 1, 8)));
     std::int32_t seconds = 0, microseconds = 0;
     plist_get_date_val(node, &seconds, &microseconds);
     return seconds + microseconds / 1e6;
@@ -249,7 +237,7 @@ public:
 
     const std::string& problem() const noexcept { return problem_; }
 
-    Node write(const Ref<Object>& object) { return Node(node(object.get(), 0)); }
+    PlistNode write(const Ref<Object>& object) { return PlistNode(node(object.get(), 0)); }
 
 private:
     plist_t refuse(const Object* object) {
@@ -295,7 +283,7 @@ private:
     }
 
     plist_t arrayNode(const Array& list, std::size_t depth) {
-        Node result(plist_new_array());
+        PlistNode result(plist_new_array());
         for (const auto& member : list) {
             plist_t child = node(member.get(), depth);
             if (!child) return nullptr;
@@ -315,7 +303,7 @@ private:
         }
         std::sort(entries.begin(), entries.end(),
                   [](const auto& a, const auto& b) { return a.first->view() < b.first->view(); });
-        Node result(plist_new_dict());
+        PlistNode result(plist_new_dict());
         for (const auto& [key, value] : entries) {
             plist_t child = node(value, depth);
             if (!child) return nullptr;
@@ -385,32 +373,6 @@ bool isValid(const Object* value, std::size_t depth) {
     return false;
 }
 
-// The libplist tree of bytes once they pass their screen, or the reason
-// they do not.
-Node parse(std::span<const std::uint8_t> bytes, PropertyListFormat& format, std::string& problem) {
-    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    plist_t root = nullptr;
-    if (text.starts_with(kBinaryMagic)) {
-        format = PropertyListFormat::Binary;
-        if (auto screened = plistscreen::screenBinary(bytes)) {
-            problem = std::move(*screened);
-            return nullptr;
-        }
-        plist_from_bin(text.data(), static_cast<std::uint32_t>(text.size()), &root);
-        if (!root) problem = "Binary property list could not be read";
-        return Node(root);
-    }
-    format = PropertyListFormat::XML;
-    const auto xml = text.starts_with(kByteOrderMark) ? text.substr(kByteOrderMark.size()) : text;
-    if (auto screened = plistscreen::screenXML(xml)) {
-        problem = std::move(*screened);
-        return nullptr;
-    }
-    plist_from_xml(xml.data(), static_cast<std::uint32_t>(xml.size()), &root);
-    if (!root) problem = "XML property list could not be read";
-    return Node(root);
-}
-
 }  // namespace
 
 Ref<Object> PropertyListSerialization::propertyListWithData(const Ref<Data>& data, PropertyListMutability options,
@@ -419,31 +381,27 @@ Ref<Object> PropertyListSerialization::propertyListWithData(const Ref<Data>& dat
         report(error, NSPropertyListReadCorruptError, "Cannot parse a NULL or zero-length data");
         return nullptr;
     }
-    if (data->length() > std::numeric_limits<std::uint32_t>::max()) {
-        report(error, NSPropertyListReadCorruptError, "Property list too large to read");
-        return nullptr;
-    }
-    PropertyListFormat found = PropertyListFormat::XML;
-    std::string problem;
-    const Node root = parse(data->span(), found, problem);
-    if (!root) {
-        report(error, NSPropertyListReadCorruptError, problem);
+    const auto tree = readPlistTree(data->span());
+    if (!tree) {
+        report(error, NSPropertyListReadCorruptError, tree.reason());
         return nullptr;
     }
     TreeReader reader(options);
-    auto value = reader.read(root.get(), 0);
+    auto value = reader.read(tree->root.get(), 0);
     if (!value) {
         report(error, NSPropertyListReadCorruptError, reader.problem());
         return nullptr;
     }
-    if (format) *format = found;
+    if (format)
+        *format =
+            tree->encoding == plistscreen::Encoding::Binary ? PropertyListFormat::Binary : PropertyListFormat::XML;
     return value;
 }
 
 Ref<Data> PropertyListSerialization::dataWithPropertyList(const Ref<Object>& plist, PropertyListFormat format,
                                                           Ref<Error>* error) {
     TreeWriter writer(format);
-    const Node root = writer.write(plist);
+    const PlistNode root = writer.write(plist);
     const auto formatNumber = std::to_string(static_cast<int>(format));
     if (!root) {
         report(error, NSPropertyListWriteInvalidError,

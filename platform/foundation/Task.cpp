@@ -147,6 +147,10 @@ int terminationStatusOf(const siginfo_t& info) {
     return info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
 }
 
+TaskTerminationReason terminationReasonOf(const siginfo_t& info) {
+    return info.si_code == CLD_EXITED ? TaskTerminationReason::Exit : TaskTerminationReason::UncaughtSignal;
+}
+
 // Waits for the child to end and collects it, retrying interrupted waits.
 // Answers false when the system has no such child to wait for.
 bool collect(pid_t pid, siginfo_t& info) {
@@ -209,7 +213,12 @@ void Task::waitUntilExit() {
     if (pid_ == 0) raiseInvalid("task not launched");
     if (exited_) return;
     siginfo_t info{};
-    status_ = collect(pid_, info) ? terminationStatusOf(info) : -1;
+    if (collect(pid_, info)) {
+        status_ = terminationStatusOf(info);
+        reason_ = terminationReasonOf(info);
+    } else {
+        status_ = -1;
+    }
     exited_ = true;
 }
 
@@ -228,6 +237,16 @@ int Task::terminationStatus() const {
     if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return -1;
     if (info.si_pid == 0) raiseInvalid("task still running");
     return terminationStatusOf(info);
+}
+
+TaskTerminationReason Task::terminationReason() const {
+    if (pid_ == 0) raiseInvalid("task not launched");
+    if (exited_) return reason_;
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+        return TaskTerminationReason::Exit;
+    if (info.si_pid == 0) raiseInvalid("task still running");
+    return terminationReasonOf(info);
 }
 
 std::string_view Task::className() const { return "NSTask"; }

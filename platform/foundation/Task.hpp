@@ -17,6 +17,9 @@ class Array;
 class FileHandle;
 class Pipe;
 
+// How a child ended, under the platform's names and values.
+enum class TaskTerminationReason { Exit = 1, UncaughtSignal = 2 };
+
 class Task final : public Object {
 public:
     static Ref<Task> task();
@@ -53,6 +56,9 @@ public:
     // unwaited). Raises NSInvalidArgumentException before launch and while
     // the child runs.
     int terminationStatus() const;
+    // Whether the child exited or a signal ended it; Exit when the system
+    // kept no status. Raises as terminationStatus does.
+    TaskTerminationReason terminationReason() const;
     pid_t processIdentifier() const noexcept { return pid_; }
 
     std::string_view className() const override;
@@ -67,6 +73,7 @@ private:
     pid_t pid_ = 0;
     bool exited_ = false;
     int status_ = 0;
+    TaskTerminationReason reason_ = TaskTerminationReason::Exit;
 };
 
 }  // namespace ns

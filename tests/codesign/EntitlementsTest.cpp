@@ -1,10 +1,9 @@
-// Entitlements in DER form and the guard on outside property lists.
+// Entitlements in DER form and the screened reading of outside property lists.
 #include <gtest/gtest.h>
 
 #include "platform/codesign/Der.hpp"
 #include "platform/codesign/Entitlements.hpp"
 #include "platform/codesign/Plist.hpp"
-#include "platform/codesign/PropertyListGuard.hpp"
 #include "platform/codesign/SuperBlob.hpp"
 
 using namespace ns::codesign;
@@ -106,59 +105,24 @@ TEST(EntitlementsBlob, PayloadIsTheTextAsSigned) {
     EXPECT_FALSE(entitlementsPayload(lying, blob::entitlements));
 }
 
-TEST(PropertyListGuard, BoundsNestingOfXmlLists) {
-    const PropertyListLimits limits;
-    const std::string shallow = "<plist>" + repeated("<array>", 10) + repeated("</array>", 10) + "</plist>";
-    EXPECT_TRUE(withinPropertyListLimits(viewOf(shallow), limits));
-    const std::string deep = "<plist>" + repeated("<array>", 100000) + repeated("</array>", 100000) + "</plist>";
-    EXPECT_FALSE(withinPropertyListLimits(viewOf(deep), limits));
-    EXPECT_FALSE(parsePlist(viewOf(deep)));
-    // Closing tags hidden in a comment do not lower the count.
-    const std::string hidden = "<plist>" + repeated("<dict><!-- </dict> -->", 100) + "</plist>";
-    EXPECT_FALSE(withinPropertyListLimits(viewOf(hidden), limits));
-    const std::string selfClosing = "<plist><array>" + repeated("<array/>", 1000) + "</array></plist>";
-    EXPECT_TRUE(withinPropertyListLimits(viewOf(selfClosing), limits));
-}
+TEST(ParsePlist, ReadsWhatTheScreenPassesWithinTheSizeLimit) {
+    const auto nested = [](int depth) {
+        return "<plist>" + repeated("<array>", depth) + repeated("</array>", depth) + "</plist>";
+    };
+    EXPECT_TRUE(parsePlist(viewOf(nested(512))));
+    EXPECT_FALSE(parsePlist(viewOf(nested(513))));
+    EXPECT_FALSE(parsePlist(viewOf(nested(100000))));
+    EXPECT_FALSE(parsePlist(viewOf("<plist><dict><key>a</key></dict></plist>"))) << "a key without a value";
 
-TEST(PropertyListGuard, BoundsSharedAndDeepBinaryLists) {
-    // A binary list whose every array holds the next one twice: sixty levels
-    // of sharing would have a naive reader build 2^60 nodes.
-    const int levels = 60;
-    Bytes list(viewOf("bplist00").begin(), viewOf("bplist00").end());
-    std::vector<std::uint64_t> offsets;
-    for (int level = 0; level < levels; ++level) {
-        offsets.push_back(list.size());
-        if (level + 1 < levels) {
-            list.insert(list.end(), {0xa2, static_cast<std::uint8_t>(level + 1), static_cast<std::uint8_t>(level + 1)});
-        } else {
-            list.push_back(0x09);  // true
-        }
-    }
-    const std::uint64_t table = list.size();
-    for (const auto offset : offsets) {
-        list.push_back(static_cast<std::uint8_t>(offset));
-    }
-    Bytes trailer(6, 0);
-    trailer.push_back(1);  // offset size
-    trailer.push_back(1);  // reference size
-    appendBigEndian64(trailer, static_cast<std::uint64_t>(levels));
-    appendBigEndian64(trailer, 0);
-    appendBigEndian64(trailer, table);
-    append(list, trailer);
-    EXPECT_FALSE(withinPropertyListLimits(list, PropertyListLimits{}));
-    EXPECT_FALSE(parsePlist(list));
+    const std::string small = "<plist><dict><key>a</key><true/></dict></plist>";
+    EXPECT_TRUE(isDictionary(parsePlist(viewOf(small), small.size()).get()));
+    EXPECT_FALSE(parsePlist(viewOf(small), small.size() - 1));
 
-    PropertyListLimits shallowOnly;
-    shallowOnly.maximumDepth = 10;
-    EXPECT_FALSE(withinPropertyListLimits(list, shallowOnly));
-
-    const std::string xml = "<plist><dict><key>a</key><true/></dict></plist>";
-    const Plist parsed = parsePlist(viewOf(xml));
+    const Plist parsed = plistOf(small);
     char* binary = nullptr;
     std::uint32_t length = 0;
     plist_to_bin(parsed.get(), &binary, &length);
     const Bytes binaryList(reinterpret_cast<std::uint8_t*>(binary), reinterpret_cast<std::uint8_t*>(binary) + length);
     std::free(binary);
-    EXPECT_TRUE(withinPropertyListLimits(binaryList, PropertyListLimits{}));
     EXPECT_TRUE(isDictionary(parsePlist(binaryList).get()));
 }

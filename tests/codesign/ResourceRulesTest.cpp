@@ -112,8 +112,8 @@ TEST(ResourceSeal, PrefersTheNewerSeal) {
     EXPECT_FALSE(readResourceSeal(viewOf("not a property list")));
 }
 
-TEST(ResourceSeal, StringsWithNulBytesAreReadNotTrusted) {
-    // libplist keeps raw NUL bytes in XML strings; reading them must not abort.
+TEST(ResourceSeal, StringsWithNulBytesAreRefused) {
+    // No property list holds U+0000 in a text; such a seal seals nothing.
     const std::string nul(1, '\0');
     const std::string seal =
         "<plist><dict><key>files2</key><dict><key>Resources/link</key><dict><key>symlink</key>"
@@ -121,9 +121,5 @@ TEST(ResourceSeal, StringsWithNulBytesAreReadNotTrusted) {
         nul +
         "b</string></dict></dict>"
         "<key>rules2</key><dict><key>^.*</key><true/></dict></dict></plist>";
-    const auto read = readResourceSeal(viewOf(seal));
-    ASSERT_TRUE(read);
-    // Whatever libplist makes of the text, the link target can never equal a real one.
-    EXPECT_EQ(read->resources.at("Resources/link").kind, SealedResource::Kind::SymbolicLink);
-    EXPECT_NE(read->resources.at("Resources/link").linkTarget, "ab");
+    EXPECT_FALSE(readResourceSeal(viewOf(seal)));
 }

@@ -126,7 +126,8 @@ TEST(AdhocSigning, EveryChangeAfterSigningIsCaught) {
          Verdict::InvalidSignature,
          {}},
         {"the Info.plist",
-         [](const std::string& b) { fixtures::changeByte(b + "/Contents/Info.plist", -3); },
+         // The last digit of the version, so the changed file is still a property list.
+         [](const std::string& b) { fixtures::changeByte(b + "/Contents/Info.plist", -28); },
          Verdict::InvalidInfoPlist,
          {}},
         {"a sealed resource",

@@ -7,17 +7,20 @@
 
 #include "Basalt/Foundation+Halvern.hpp"
 #include "extension/BadgeFixture.hpp"
-#include "extension/VerdictKey.hpp"
+#include "extension/Verdict.hpp"
 #include "platform/foundation/String.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "support/ChildTest.hpp"
+
+using pelloray::record;
+using pelloray::Verdict;
 
 namespace {
 
 class BadgeConcurrency : public BadgeFixture {};
 
 TEST_F(BadgeConcurrency, ThirtyTwoThreadsLeaveTheRecordsOfOneRequestEach) {
-    setToolOutput({"", verifiedOutput("App.app"), entitlementsPlist("<true/>"), ""});
+    setToolOutput({"", verifiedOutput(), entitlementsPlist("<true/>"), executableLine()});
     std::vector<std::filesystem::path> bundles;
     for (int i = 0; i < 8; ++i) bundles.push_back(makeBundle("App" + std::to_string(i) + ".app"));
     const auto shared = makeBundle("Shared.app");
@@ -33,10 +36,10 @@ TEST_F(BadgeConcurrency, ThirtyTwoThreadsLeaveTheRecordsOfOneRequestEach) {
 
     for (const auto& bundle : bundles) {
         EXPECT_EQ(badgeOf(bundle), "green") << bundle;
-        EXPECT_EQ(recordOf(bundle), 3) << bundle;
+        EXPECT_EQ(recordOf(bundle), record(Verdict::Sandboxed)) << bundle;
     }
     EXPECT_EQ(badgeOf(shared), "green");
-    EXPECT_EQ(recordOf(shared), 3);
+    EXPECT_EQ(recordOf(shared), record(Verdict::Sandboxed));
     EXPECT_EQ(storedEntries(), 9u);
 }
 
@@ -55,9 +58,9 @@ TEST_F(BadgeConcurrency, ChildProcessReadsTheRecord) {
 
 TEST_F(BadgeConcurrency, RecordsSurviveARestart) {
     const auto bundle = makeBundle("App.app");
-    setToolOutput({"", verifiedOutput("App.app"), entitlementsPlist("<true/>"), ""});
+    setToolOutput({"", verifiedOutput(), entitlementsPlist("<true/>"), executableLine()});
     makeExtension()->requestBadgeIdentifierForURL(urlOf(bundle));
-    ASSERT_EQ(recordOf(bundle), 3);
+    ASSERT_EQ(recordOf(bundle), record(Verdict::Sandboxed));
     ns::UserDefaults::resetStandardUserDefaults();  // saves, as a normal exit would
 
     const int status = testing_support::runTestInChild(

@@ -18,22 +18,78 @@ using testing_support::writeFile;
 namespace {
 
 // Logs each run, its arguments (one per line, bracketed) and its working
-// folder, then prints the chosen output on the chosen streams.
+// folder, then prints the chosen output on the chosen streams. Outputs are
+// kept in pieces cut at the bundle-path marker; the path the tool was given
+// (its last argument) is printed between them.
 constexpr const char* kFakeTool = R"SH(here="$(dirname "$0")"
 echo run >> "$here/runs.log"
 : > "$here/args.log"
 for argument in "$@"; do printf '[%s]\n' "$argument" >> "$here/args.log"; done
 pwd > "$here/cwd.log"
+for path; do :; done
+emit() {
+  i=0
+  while [ -e "$1.$i" ]; do
+    if [ $i -gt 0 ]; then printf '%s' "$path"; fi
+    cat "$1.$i"
+    i=$((i + 1))
+  done
+}
 case "$1" in
-  --verify) cat "$here/verify.err" >&2; cat "$here/verify.out" ;;
-  -d) cat "$here/entitlements.err" >&2; cat "$here/entitlements.out" ;;
+  --verify) probe=verify ;;
+  -d) probe=entitlements ;;
 esac
+emit "$here/$probe.err" >&2
+emit "$here/$probe.out"
+if [ -s "$here/$probe.flood" ]; then head -c "$(cat "$here/$probe.flood")" /dev/zero; fi
+if [ -e "$here/$probe.killed" ]; then kill -KILL $$; fi
 )SH";
+
+// Writes text as the pieces the fake tool prints with the path between.
+void writePieces(const std::filesystem::path& stem, const std::string& text) {
+    int stale = 0;
+    while (std::filesystem::remove(stem.string() + "." + std::to_string(stale))) ++stale;
+    const std::string_view marker = kBundlePath;
+    std::size_t from = 0;
+    for (int i = 0;; ++i) {
+        const auto at = text.find(marker, from);
+        writeFile(stem.string() + "." + std::to_string(i), text.substr(from, at - from));
+        if (at == std::string::npos) return;
+        from = at + marker.size();
+    }
+}
+
+void writeFlag(const std::filesystem::path& path, bool on) {
+    if (on)
+        writeFile(path, "");
+    else
+        std::filesystem::remove(path);
+}
+
+// The text as an XML property list's character data.
+std::string escaped(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '&')
+            out += "&amp;";
+        else if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else
+            out += c;
+    }
+    return out;
+}
 
 }  // namespace
 
-std::string verifiedOutput(const std::string& path) {
-    return path + ": valid on disk\n" + path + ": satisfies its Designated Requirement\n";
+std::string verifiedOutput() {
+    return std::string(kBundlePath) + ": valid on disk\n" + kBundlePath + ": satisfies its Designated Requirement\n";
+}
+
+std::string executableLine(const std::string& executable) {
+    return "Executable=" + std::string(kBundlePath) + "/Contents/MacOS/" + executable + "\n";
 }
 
 std::string entitlementsPlist(const std::string& sandboxEntry) {
@@ -59,26 +115,29 @@ void BadgeFixture::TearDown() { ns::UserDefaults::resetStandardUserDefaults(); }
 
 std::filesystem::path BadgeFixture::makeBundle(const std::string& name, const std::string& executable,
                                                std::size_t executableSize) {
-    const auto bundle = apps_ / name;
+    auto bundle = apps_ / name;
     writeFile(bundle / "Contents/Info.plist",
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>CFBundleExecutable</key>"
               "<string>" +
-                  executable + "</string></dict></plist>\n");
+                  escaped(executable) + "</string></dict></plist>\n");
     writeFile(bundle / "Contents/MacOS" / executable, std::string(executableSize, 'x'));
     return bundle;
 }
 
 void BadgeFixture::setToolOutput(const ToolOutput& output) {
-    writeFile(tool_ / "verify.out", output.verifyStdout);
-    writeFile(tool_ / "verify.err", output.verifyStderr);
-    writeFile(tool_ / "entitlements.out", output.entitlementsStdout);
-    writeFile(tool_ / "entitlements.err", output.entitlementsStderr);
+    writePieces(tool_ / "verify.out", output.verifyStdout);
+    writePieces(tool_ / "verify.err", output.verifyStderr);
+    writePieces(tool_ / "entitlements.out", output.entitlementsStdout);
+    writePieces(tool_ / "entitlements.err", output.entitlementsStderr);
+    writeFile(tool_ / "verify.flood", output.verifyFloodBytes ? std::to_string(output.verifyFloodBytes) : "");
+    writeFlag(tool_ / "verify.killed", output.verifyKilled);
+    writeFlag(tool_ / "entitlements.killed", output.entitlementsKilled);
 }
 
-ns::Ref<FinderSync> BadgeFixture::makeExtension() const { return makeExtension(toolPath_); }
+ns::Ref<pelloray::FinderSync> BadgeFixture::makeExtension() const { return makeExtension(toolPath_); }
 
-ns::Ref<FinderSync> BadgeFixture::makeExtension(const std::filesystem::path& tool) const {
-    return std::make_shared<FinderSync>(ns::String::withUTF8Lossy(tool.string()));
+ns::Ref<pelloray::FinderSync> BadgeFixture::makeExtension(const std::filesystem::path& tool) const {
+    return std::make_shared<pelloray::FinderSync>(ns::String::withUTF8Lossy(tool.string()));
 }
 
 ns::Ref<ns::URL> BadgeFixture::urlOf(const std::filesystem::path& path) {
@@ -90,7 +149,7 @@ std::string BadgeFixture::badgeOf(const std::filesystem::path& path) {
 }
 
 std::int64_t BadgeFixture::recordOf(const std::filesystem::path& bundle) const {
-    const auto key = verdictKeyForApp(urlOf(bundle));
+    const auto key = pelloray::bundleVersionOf(urlOf(bundle)).key;
     return key ? basalt::defaultInt(key) : 0;
 }
 

@@ -6,6 +6,8 @@
 
 #include "extension/BadgeFixture.hpp"
 #include "extension/VerdictKey.hpp"
+#include "platform/foundation/Data.hpp"
+#include "platform/foundation/PropertyList.hpp"
 #include "platform/foundation/String.hpp"
 
 using testing_support::writeFile;
@@ -26,7 +28,7 @@ std::string plistNaming(const std::string& executableElement) {
 class VerdictKey : public BadgeFixture {
 protected:
     std::filesystem::path bundle() const { return apps_ / "Calculator.app"; }
-    ns::Ref<ns::String> key() const { return verdictKeyForApp(urlOf(bundle())); }
+    ns::Ref<ns::String> key() const { return pelloray::bundleVersionOf(urlOf(bundle())).key; }
 };
 
 TEST_F(VerdictKey, IsPathThenInfoPlistDigestThenExecutableSize) {
@@ -34,6 +36,21 @@ TEST_F(VerdictKey, IsPathThenInfoPlistDigestThenExecutableSize) {
     writeFile(bundle() / "Contents/MacOS/Calculator", std::string(1234, 'x'));
     EXPECT_EQ(ns::utf8(key()), bundle().string() + kInfoPlistSHA1 + "1234");
     EXPECT_EQ(ns::utf8(makeExtension()->hashNameForApp(urlOf(bundle()))), ns::utf8(key()));
+}
+
+TEST_F(VerdictKey, ComesFromABinaryInfoPlistAlike) {
+    const auto value = ns::PropertyListSerialization::propertyListWithData(
+        ns::Data::withString(plistNaming("<string>Calcul&amp;ator</string>")), ns::PropertyListMutability::Immutable,
+        nullptr, nullptr);
+    const auto binary =
+        ns::PropertyListSerialization::dataWithPropertyList(value, ns::PropertyListFormat::Binary, nullptr);
+    ASSERT_TRUE(binary);
+    writeFile(bundle() / "Contents/Info.plist", std::string(binary->view()));
+    writeFile(bundle() / "Contents/MacOS/Calcul&ator", std::string(77, 'x'));
+    const auto version = pelloray::bundleVersionOf(urlOf(bundle()));
+    ASSERT_TRUE(version.key);
+    EXPECT_TRUE(ns::utf8(version.key).ends_with("77"));
+    EXPECT_EQ(version.executable, "Calcul&ator");
 }
 
 TEST_F(VerdictKey, MissingExecutableCountsAsSizeZero) {
@@ -60,6 +77,10 @@ TEST_F(VerdictKey, CannotBeFormedWithoutAUsableInfoPlist) {
         {"executable in a sub-folder", plistNaming("<string>a/b</string>")},
         {"executable is the folder", plistNaming("<string>.</string>")},
         {"executable is the parent", plistNaming("<string>..</string>")},
+        {"executable only below the top level",
+         "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>Nested</key><dict><key>CFBundleExecutable</key>"
+         "<string>Calculator</string></dict></dict></plist>"},
+        {"a document cut short", std::string(kInfoPlist).substr(0, 100)},
     };
     for (const auto& [why, contents] : cases) {
         writeFile(bundle() / "Contents/Info.plist", contents);
@@ -67,6 +88,22 @@ TEST_F(VerdictKey, CannotBeFormedWithoutAUsableInfoPlist) {
     }
     std::filesystem::remove(bundle() / "Contents/Info.plist");
     EXPECT_EQ(key(), nullptr) << "no Info.plist";
+}
+
+TEST_F(VerdictKey, InfoPlistIsReadUpToALimit) {
+    writeFile(bundle() / "Contents/MacOS/Calculator", "x");
+    const auto info = bundle() / "Contents/Info.plist";
+    // The largest Info.plist read, its document padded with white space.
+    std::string atLimit = kInfoPlist;
+    atLimit.resize(pelloray::kMaximumInfoPlistBytes, ' ');
+    writeFile(info, atLimit);
+    EXPECT_TRUE(key());
+    writeFile(info, atLimit + " ");
+    EXPECT_EQ(key(), nullptr) << "one byte beyond the limit";
+    // Six gigabytes that take no room on disk must not be read at all.
+    writeFile(info, kInfoPlist);
+    std::filesystem::resize_file(info, std::uint64_t{6} << 30);
+    EXPECT_EQ(key(), nullptr) << "a sparse Info.plist of 6 GB";
 }
 
 TEST_F(VerdictKey, InfoPlistThatIsNoRegularFileNeitherBlocksNorFillsMemory) {

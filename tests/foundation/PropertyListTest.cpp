@@ -18,12 +18,15 @@
 #include "platform/foundation/PropertyList.hpp"
 #include "platform/foundation/String.hpp"
 #include "platform/foundation/URL.hpp"
+#include "support/BinaryPropertyList.hpp"
 
 using namespace ns;
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using testing_support::arrayObject;
+using testing_support::binaryDocument;
+using testing_support::Bytes;
 
 constexpr PropertyListFormat kFormats[] = {PropertyListFormat::XML, PropertyListFormat::Binary};
 
@@ -53,38 +56,6 @@ std::string nested(std::size_t depth, std::string_view open, std::string_view cl
     text += middle;
     for (std::size_t i = 0; i < depth; ++i) text += close;
     return text + "</plist>";
-}
-
-// A binary document of the given objects (marker and payload each, with
-// one-byte references), the first object at the top.
-Bytes binaryDocument(const std::vector<Bytes>& objects, std::uint64_t top = 0) {
-    Bytes document{'b', 'p', 'l', 'i', 's', 't', '0', '0'};
-    std::vector<std::uint64_t> offsets;
-    for (const auto& object : objects) {
-        offsets.push_back(document.size());
-        document.insert(document.end(), object.begin(), object.end());
-    }
-    const std::uint64_t table = document.size();
-    for (const auto offset : offsets)
-        for (int shift = 24; shift >= 0; shift -= 8) document.push_back(static_cast<std::uint8_t>(offset >> shift));
-    Bytes trailer(32, 0);
-    trailer[6] = 4;  // offset size
-    trailer[7] = 4;  // reference size
-    for (int i = 0; i < 8; ++i) {
-        trailer[15 - i] = static_cast<std::uint8_t>(objects.size() >> (8 * i));
-        trailer[23 - i] = static_cast<std::uint8_t>(top >> (8 * i));
-        trailer[31 - i] = static_cast<std::uint8_t>(table >> (8 * i));
-    }
-    document.insert(document.end(), trailer.begin(), trailer.end());
-    return document;
-}
-
-// An array object referring to the given objects by four-byte references.
-Bytes arrayObject(const std::vector<std::uint32_t>& members) {
-    Bytes object{static_cast<std::uint8_t>(0xA0 | members.size())};
-    for (const auto member : members)
-        for (int shift = 24; shift >= 0; shift -= 8) object.push_back(static_cast<std::uint8_t>(member >> shift));
-    return object;
 }
 
 Ref<Data> dataOf(const Bytes& bytes) { return Data::withBytes(bytes); }

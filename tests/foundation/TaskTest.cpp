@@ -45,6 +45,7 @@ Ref<Array> texts(const std::vector<std::string>& items) {
 struct ChildRun {
     std::string output;
     int status = 0;
+    TaskTerminationReason reason = TaskTerminationReason::Exit;
 };
 
 // Runs a task the way the signature probes do: one pipe for both streams,
@@ -56,7 +57,7 @@ ChildRun runWithOnePipe(const Ref<Task>& task) {
     task->launch();
     const auto data = pipe->fileHandleForReading()->readDataToEndOfFile();
     task->waitUntilExit();
-    return {std::string(data->view()), task->terminationStatus()};
+    return {std::string(data->view()), task->terminationStatus(), task->terminationReason()};
 }
 
 // A temporary folder, its name with a space and non-ASCII letters, where the
@@ -108,16 +109,24 @@ TEST_F(TaskTest, BothStreamsArriveWholeThroughOnePipe) {
 }
 
 TEST_F(TaskTest, ExitStatusIsTheChildsOrOneHundredTwentyEightPlusItsSignal) {
+    constexpr auto kExit = TaskTerminationReason::Exit;
+    constexpr auto kSignal = TaskTerminationReason::UncaughtSignal;
     struct Case {
         const char* body;
         int status;
+        TaskTerminationReason reason;
     };
-    const Case cases[] = {{"exit 0", 0},
-                          {"exit 3", 3},
-                          {"exit 255", 255},
-                          {"kill -TERM $$", 128 + SIGTERM},
-                          {"kill -KILL $$", 128 + SIGKILL}};
-    for (const auto& c : cases) EXPECT_EQ(runScript(c.body).status, c.status) << c.body;
+    const Case cases[] = {{"exit 0", 0, kExit},
+                          {"exit 3", 3, kExit},
+                          {"exit 255", 255, kExit},
+                          {"exit 137", 128 + SIGKILL, kExit},
+                          {"kill -TERM $$", 128 + SIGTERM, kSignal},
+                          {"kill -KILL $$", 128 + SIGKILL, kSignal}};
+    for (const auto& c : cases) {
+        const auto run = runScript(c.body);
+        EXPECT_EQ(run.status, c.status) << c.body;
+        EXPECT_EQ(run.reason, c.reason) << c.body;
+    }
 }
 
 TEST_F(TaskTest, EachArgumentArrivesUnchangedAsOneItem) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/Array.hpp"
+#include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/Data.hpp"
 #include "platform/foundation/FileHandle.hpp"
 #include "platform/foundation/Pipe.hpp"
@@ -18,6 +19,13 @@
 using testing_support::writeFile;
 
 namespace {
+
+// The text as an XML property list's character data.
+std::string escaped(const std::string& text) {
+    std::string out;
+    for (const char c : text) out += c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : std::string(1, c);
+    return out;
+}
 
 struct Run {
     int status;
@@ -44,17 +52,20 @@ protected:
     void SetUp() override { setenv("HOME", home_.path().c_str(), 1); }
 
     // A bundle with a small universal executable and one sealed resource,
-    // signed ad hoc (with the entitlements when given) unless unsigned.
-    std::filesystem::path makeBundle(const std::string& name, const char* entitlements, bool sign = true) {
-        const auto bundle = apps_ / name;
-        const std::string executable = std::filesystem::path(name).stem().string();
+    // signed ad hoc (with the entitlements when given) unless unsigned. Its
+    // Info.plist holds the entries given, which may be nested deep.
+    std::filesystem::path makeBundle(const std::string& name, const char* entitlements, bool sign = true,
+                                     const std::string& executableName = "", const std::string& moreEntries = "") {
+        auto bundle = apps_ / name;
+        const std::string executable =
+            executableName.empty() ? std::filesystem::path(name).stem().string() : executableName;
         writeFile(bundle / "Contents/Info.plist",
                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
                   "<key>CFBundleExecutable</key><string>" +
-                      executable +
+                      escaped(executable) +
                       "</string>"
-                      "<key>CFBundleIdentifier</key><string>com.example." +
-                      executable + "</string></dict></plist>\n");
+                      "<key>CFBundleIdentifier</key><string>com.example.app</string>" +
+                      moreEntries + "</dict></plist>\n");
         writeFile(bundle / "Contents/Resources/Readme.txt", "sealed\n");
         std::filesystem::create_directories(bundle / "Contents/MacOS");
         EXPECT_EQ(run(MAKE_MACHO_PROGRAM, {(bundle / "Contents/MacOS" / executable).string()}).status, 0);
@@ -100,6 +111,63 @@ TEST_F(Finder, BadgesSignedBundlesByTheirSignatureAndSandbox) {
     // The verdicts were kept, so the second run answers from the store alike.
     EXPECT_TRUE(std::filesystem::exists(home_ / "Library/Preferences/com.pelloray.Pelloray.PellorayExt.plist"));
     EXPECT_EQ(run(FINDER_PROGRAM, {"--plain", folder}).output, expected);
+}
+
+// The real tool echoes the bundle's path, its executable's name and the
+// names of changed files; names chosen to look like its answers must not
+// change a badge.
+TEST_F(Finder, NamesThatLookLikeTheToolsAnswersChangeNoBadge) {
+    // Folder names that spell a sandboxed property list, which the
+    // executable's name closes: signed, but without entitlements.
+    const auto signedOnly = makeBundle(
+        "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>com.apple.security.app-sandbox</key><true/>"
+        "</dict></plist><!--/Signed.app",
+        nullptr, true, "-->");
+    // A sealed resource, changed after signing, whose folders spell the
+    // verdict line for the bundle's own path after a line feed.
+    const auto changed = apps_ / "Changed.app";
+    const auto spoof = changed / "Contents/Resources/x\n" /
+                       (changed.relative_path().string() + ": satisfies its Designated Requirement");
+    writeFile(spoof, "sealed\n");
+    makeBundle("Changed.app", kSandboxed);
+    writeFile(spoof, "changed\n");
+
+    const auto shown = run(FINDER_PROGRAM, {"--plain", apps_.path().string()});
+    EXPECT_EQ(shown.status, 0) << shown.output;
+    EXPECT_NE(shown.output.find("yellow\t" + signedOnly.string() + "\n"), std::string::npos) << shown.output;
+    EXPECT_NE(shown.output.find("red\t" + changed.string() + "\n"), std::string::npos) << shown.output;
+}
+
+// The bundle code and the code-signing tool read one Info.plist alike, even
+// one nested far deeper than real ones are.
+TEST_F(Finder, AnInfoPlistNestedDeepIsReadByTheBundleCodeAndTheToolAlike) {
+    std::string nested;
+    for (int level = 0; level < 100; ++level) nested += "<array>";
+    nested += "<string>deep</string>";
+    for (int level = 0; level < 100; ++level) nested += "</array>";
+    const auto bundle = makeBundle("Deep.app", kSandboxed, true, "", "<key>Nested</key>" + nested);
+
+    const auto read = ns::Bundle::bundleWithPath(ns::String::withUTF8Lossy(bundle.string()));
+    ASSERT_TRUE(read && read->infoDictionary());
+    EXPECT_EQ(ns::utf8(ns::cast<ns::String>(read->objectForInfoDictionaryKey(u"CFBundleExecutable"))), "Deep");
+    const auto verified = run(CODESIGN_PROGRAM, {"--verify", "-v", bundle.string()});
+    EXPECT_EQ(verified.status, 0) << verified.output;
+    EXPECT_EQ(run(FINDER_PROGRAM, {"--plain", apps_.path().string()}).output, "green\t" + bundle.string() + "\n");
+}
+
+TEST_F(Finder, ListsItemsInTheOrderOfTheirPathsBytes) {
+    writeFile(apps_ / "a-b", "");
+    writeFile(apps_ / "a/c", "");
+    writeFile(apps_ / "B", "");
+    writeFile(apps_ / "\xC3\xA9", "");
+    std::filesystem::create_directory_symlink(apps_ / "a", apps_ / "link");
+    writeFile(apps_ / "link-target/inside", "");
+    const std::string folder = apps_.path().string();
+    const auto shown = run(FINDER_PROGRAM, {"--plain", folder});
+    EXPECT_EQ(shown.output, "-\t" + folder + "/B\n-\t" + folder + "/a\n-\t" + folder + "/a-b\n-\t" + folder +
+                                "/a/c\n-\t" + folder + "/link\n-\t" + folder + "/link-target\n-\t" + folder +
+                                "/link-target/inside\n-\t" + folder + "/\xC3\xA9\n")
+        << "links are listed, never entered";
 }
 
 TEST_F(Finder, CommandLineErrorsAreExplained) {

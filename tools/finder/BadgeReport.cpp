@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+namespace pelloray::finder {
+
 namespace {
 
 // ANSI colours of the three badges.
@@ -35,3 +37,5 @@ void printReadable(std::FILE* out, const std::filesystem::path& folder, const st
                          relative.c_str());
     }
 }
+
+}  // namespace pelloray::finder

@@ -8,6 +8,8 @@
 
 #include "tools/finder/BadgeRequests.hpp"
 
+namespace pelloray::finder {
+
 // "<badge or ->\t<path>" per item, in the order given.
 void printPlain(std::FILE* out, const std::vector<BadgedItem>& items);
 
@@ -15,3 +17,5 @@ void printPlain(std::FILE* out, const std::vector<BadgedItem>& items);
 // folder.
 void printReadable(std::FILE* out, const std::filesystem::path& folder, const std::vector<BadgedItem>& items,
                    bool colour);
+
+}  // namespace pelloray::finder

@@ -12,16 +12,20 @@
 #include "platform/foundation/String.hpp"
 #include "platform/foundation/URL.hpp"
 
+namespace pelloray::finder {
+
 namespace {
 
-ns::Ref<ns::URL> urlOf(const std::filesystem::path& path) {
-    return ns::URL::fileURLWithPath(ns::String::withUTF8Lossy(path.string()));
+// The listing knows whether the item is a folder, so making its URL needs
+// no look at the file system.
+ns::Ref<ns::URL> urlOf(const ListedItem& item) {
+    return ns::URL::fileURLWithPath(ns::String::withUTF8Lossy(item.path.string()), item.isFolder);
 }
 
 }  // namespace
 
-std::vector<BadgedItem> requestBadges(fi::FinderSync& extension, const std::vector<std::filesystem::path>& items,
-                                      unsigned workers, const std::function<void(std::size_t, std::size_t)>& progress) {
+std::vector<BadgedItem> requestBadges(fi::FinderSync& extension, const std::vector<ListedItem>& items, unsigned workers,
+                                      const std::function<void(std::size_t, std::size_t)>& progress) {
     std::vector<ns::Ref<ns::URL>> urls;
     urls.reserve(items.size());
     for (const auto& item : items) urls.push_back(urlOf(item));
@@ -52,6 +56,8 @@ std::vector<BadgedItem> requestBadges(fi::FinderSync& extension, const std::vect
     std::vector<BadgedItem> result;
     result.reserve(items.size());
     for (std::size_t i = 0; i < items.size(); ++i)
-        result.push_back(BadgedItem{items[i], ns::utf8(controller->badgeIdentifierForURL(urls[i]))});
+        result.push_back(BadgedItem{items[i].path, ns::utf8(controller->badgeIdentifierForURL(urls[i]))});
     return result;
 }
+
+}  // namespace pelloray::finder

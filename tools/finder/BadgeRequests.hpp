@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "tools/finder/FolderListing.hpp"
+
 namespace fi {
 class FinderSync;
 }
+
+namespace pelloray::finder {
 
 struct BadgedItem {
     std::filesystem::path path;
@@ -18,5 +22,7 @@ struct BadgedItem {
 
 // progress(done, total) is called from the workers, at most a few times a
 // second in total.
-std::vector<BadgedItem> requestBadges(fi::FinderSync& extension, const std::vector<std::filesystem::path>& items,
-                                      unsigned workers, const std::function<void(std::size_t, std::size_t)>& progress);
+std::vector<BadgedItem> requestBadges(fi::FinderSync& extension, const std::vector<ListedItem>& items, unsigned workers,
+                                      const std::function<void(std::size_t, std::size_t)>& progress);
+
+}  // namespace pelloray::finder

@@ -4,14 +4,11 @@
 #include <algorithm>
 #include <system_error>
 
+namespace pelloray::finder {
+
 namespace {
 
-bool isBundleName(const std::filesystem::path& path) {
-    const std::string name = path.filename().string();
-    return name.size() > 4 && name.ends_with(".app");
-}
-
-bool isHidden(const std::filesystem::path& path) { return path.filename().string().starts_with('.'); }
+bool isBundleName(const std::string& name) { return name.size() > 4 && name.ends_with(".app"); }
 
 void collect(const std::filesystem::path& folder, const ListingOptions& options, Listing& listing) {
     std::error_code error;
@@ -21,11 +18,15 @@ void collect(const std::filesystem::path& folder, const ListingOptions& options,
         return;
     }
     for (const auto& entry : entries) {
-        if (!options.includeHidden && isHidden(entry.path())) continue;
-        listing.items.push_back(entry.path());
-        std::error_code kindError;
-        const bool isRealFolder = entry.is_directory(kindError) && !entry.is_symlink(kindError);
-        if (isRealFolder && !isBundleName(entry.path())) collect(entry.path(), options, listing);
+        const std::string name = entry.path().filename().string();
+        if (!options.includeHidden && name.starts_with('.')) continue;
+        // The type the folder's listing reported for the entry itself (a
+        // link is a link); only a file system that reports none makes this
+        // look at the entry again.
+        std::error_code typeError;
+        const bool isFolder = !entry.is_symlink(typeError) && entry.is_directory(typeError);
+        listing.items.push_back(ListedItem{entry.path(), isFolder});
+        if (isFolder && !isBundleName(name)) collect(entry.path(), options, listing);
     }
 }
 
@@ -34,6 +35,9 @@ void collect(const std::filesystem::path& folder, const ListingOptions& options,
 Listing listFolder(const std::filesystem::path& folder, const ListingOptions& options) {
     Listing listing;
     collect(folder, options, listing);
-    std::sort(listing.items.begin(), listing.items.end());
+    std::sort(listing.items.begin(), listing.items.end(),
+              [](const ListedItem& a, const ListedItem& b) { return a.path.native() < b.path.native(); });
     return listing;
 }
+
+}  // namespace pelloray::finder

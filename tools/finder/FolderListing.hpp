@@ -6,15 +6,25 @@
 #include <string>
 #include <vector>
 
+namespace pelloray::finder {
+
 struct ListingOptions {
     bool includeHidden = false;  // entries whose name begins with "."
 };
 
+struct ListedItem {
+    std::filesystem::path path;
+    bool isFolder = false;  // a folder itself, not a link to one
+};
+
 struct Listing {
-    std::vector<std::filesystem::path> items;  // sorted by path
-    std::vector<std::string> problems;         // folders that could not be read
+    std::vector<ListedItem> items;      // sorted by the bytes of their paths
+    std::vector<std::string> problems;  // folders that could not be read
 };
 
 // Symbolic links are listed but never followed into, so a link back up the
-// tree cannot make the listing endless.
+// tree cannot make the listing endless. Each entry's type comes from the
+// folder's own listing, without examining the entry again.
 Listing listFolder(const std::filesystem::path& folder, const ListingOptions& options);
+
+}  // namespace pelloray::finder

@@ -22,6 +22,8 @@
 #include "tools/finder/BadgeRequests.hpp"
 #include "tools/finder/FolderListing.hpp"
 
+namespace pelloray::finder {
+
 namespace {
 
 constexpr const char* kUsage =
@@ -119,9 +121,8 @@ bool showFolder(FinderSync& extension, const std::filesystem::path& folder, cons
     return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The whole program; its exit status.
+int run(int argc, char** argv) {
     Options options;
     bool helpOnly = false;
     if (!parseOptions(argc, argv, options, helpOnly)) return 2;
@@ -146,3 +147,9 @@ int main(int argc, char** argv) {
     ns::UserDefaults::standardUserDefaults()->synchronize();
     return allShown ? 0 : 1;
 }
+
+}  // namespace
+
+}  // namespace pelloray::finder
+
+int main(int argc, char** argv) { return pelloray::finder::run(argc, argv); }
