@@ -21,7 +21,7 @@ namespace pelloray {
 namespace {
 
 // Drops the bytes of a UTF-8 sequence that the limit cut short, so that
-// keeping only the start of the output does not make it undecodable.
+// keeping only the start of the output leaves no piece of a character.
 void dropCutSequence(std::string& bytes) {
     std::size_t start = bytes.size();
     for (int back = 0; back < 4 && start > 0; ++back) {
@@ -83,7 +83,7 @@ ProbeResult runCodesignProbe(const ns::Ref<ns::String>& tool, std::initializer_l
     task->waitUntilExit();
     if (task->terminationReason() == ns::TaskTerminationReason::UncaughtSignal)
         return {ProbeResult::Outcome::Interrupted, nullptr};
-    return {ProbeResult::Outcome::Finished, ns::String::withUTF8(output)};
+    return {ProbeResult::Outcome::Finished, ns::String::withFileSystemRepresentation(output)};
 }
 
 }  // namespace pelloray

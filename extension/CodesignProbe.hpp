@@ -25,7 +25,11 @@ struct ProbeResult {
         Interrupted,  // a signal ended the tool: what it printed is no answer
     };
     Outcome outcome = Outcome::CannotStart;
-    ns::Ref<ns::String> text;  // absent when the output is not UTF-8, or the tool did not finish
+    // Read as file names are: the tool echoes names byte for byte, and a
+    // name may be any bytes, so bytes that are not UTF-8 stay as lone
+    // surrogates (String::withFileSystemRepresentation). Absent when the tool
+    // did not finish.
+    ns::Ref<ns::String> text;
 };
 
 // Runs tool with the options, then the bundle's path, in the folder that

@@ -37,8 +37,8 @@ void setBadge(std::u16string_view badge, const ns::Ref<ns::URL>& url) {
 ns::Ref<ns::String> FinderSync::defaultCodesignTool() {
     std::error_code error;
     const auto running = std::filesystem::read_symlink("/proc/self/exe", error).string();
-    return ns::String::withUTF8Lossy(ns::codesign::codesignToolFor(running, PELLORAY_BUILD_TREE, PELLORAY_CODESIGN_TOOL,
-                                                                   PELLORAY_INSTALLED_CODESIGN_TOOL));
+    return ns::String::withFileSystemRepresentation(ns::codesign::codesignToolFor(
+        running, PELLORAY_BUILD_TREE, PELLORAY_CODESIGN_TOOL, PELLORAY_INSTALLED_CODESIGN_TOOL));
 }
 
 FinderSync::FinderSync() : FinderSync(defaultCodesignTool()) {}

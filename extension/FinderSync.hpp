@@ -32,7 +32,7 @@ public:
     // the size of its main executable; absent when it cannot be formed.
     ns::Ref<ns::String> hashNameForApp(const ns::Ref<ns::URL>& app) const;
     // Everything the tool prints for "--verify -v", as one text; absent when
-    // it is not UTF-8 or the tool cannot be started.
+    // the tool cannot be started or does not finish.
     ns::Ref<ns::String> signingOfApp(const ns::Ref<ns::URL>& app) const;
     // Everything the tool prints for "-d --entitlements :-", likewise.
     ns::Ref<ns::String> entitlementsOfApp(const ns::Ref<ns::URL>& app) const;

@@ -6,6 +6,7 @@
 #include "platform/foundation/Data.hpp"
 #include "platform/foundation/Dictionary.hpp"
 #include "platform/foundation/Error.hpp"
+#include "platform/foundation/FileSystemNames.hpp"
 #include "platform/foundation/Number.hpp"
 #include "platform/foundation/PropertyList.hpp"
 #include "platform/foundation/String.hpp"
@@ -56,7 +57,8 @@ ns::Ref<ns::Data> firstPropertyList(std::u16string_view text) {
     const auto start = text.find(kPlistStart);
     if (start == kNpos) return nullptr;
     const auto next = text.find(kPlistStart, start + kPlistStart.size());
-    return ns::Data::withString(ns::unicode::encodeUTF8(text.substr(start, next == kNpos ? kNpos : next - start)));
+    const auto bytes = ns::unicode::encodeFileSystemBytes(text.substr(start, next == kNpos ? kNpos : next - start));
+    return bytes ? ns::Data::withString(*bytes) : nullptr;
 }
 
 }  // namespace

@@ -101,7 +101,9 @@ const DecisionCase kDecisionCases[] = {
     {"EntitlementsNotUTF8", {"", kVerified, kSandboxed + "\xff", kExecutable}, "yellow", Verdict::Signed, 2},
     {"NotSigned", {"", kNotSigned, kSandboxed, ""}, "red", Verdict::Examining, 1},
     {"VerifyOutputEmpty", {"", "", kSandboxed, ""}, "red", Verdict::Examining, 1},
-    {"VerifyOutputNotUTF8", {"", kVerified + "\xc3", kSandboxed, ""}, "red", Verdict::Examining, 1},
+    // The tool echoes names byte for byte, and names here are any bytes: bytes
+    // that are not UTF-8 hide nothing of the verdict line.
+    {"VerifyOutputNotUTF8", {"", kVerified + "\xc3", kSandboxed, ""}, "green", Verdict::Sandboxed, 2},
     {"ThePhraseAlone", {"", "satisfies its Designated Requirement\n", kSandboxed, ""}, "red", Verdict::Examining, 1},
     {"TheVerdictOfAnotherPath",
      {"", "/elsewhere/Other.app: satisfies its Designated Requirement\n", kSandboxed, ""},

@@ -36,8 +36,8 @@ Run run(const std::string& program, const std::vector<std::string>& arguments) {
     auto task = ns::Task::task();
     auto pipe = ns::Pipe::pipe();
     auto list = ns::MutableArray::array();
-    for (const auto& argument : arguments) list->addObject(ns::String::withUTF8Lossy(argument));
-    task->setLaunchPath(ns::String::withUTF8Lossy(program));
+    for (const auto& argument : arguments) list->addObject(ns::String::withFileSystemRepresentation(argument));
+    task->setLaunchPath(ns::String::withFileSystemRepresentation(program));
     task->setArguments(list);
     task->setStandardOutput(pipe);
     task->setStandardError(pipe);
@@ -153,6 +153,18 @@ TEST_F(Finder, AnInfoPlistNestedDeepIsReadByTheBundleCodeAndTheToolAlike) {
     const auto verified = run(CODESIGN_PROGRAM, {"--verify", "-v", bundle.string()});
     EXPECT_EQ(verified.status, 0) << verified.output;
     EXPECT_EQ(run(FINDER_PROGRAM, {"--plain", apps_.path().string()}).output, "green\t" + bundle.string() + "\n");
+}
+
+// Linux names are any bytes: such a bundle is listed, examined and badged
+// like any other, and its path reaches the code-signing tool unchanged.
+TEST_F(Finder, NamesThatAreNotUTF8AreBadgedLikeAnyOther) {
+    makeBundle("Caf\xE9.app", kSandboxed, true, "Cafe");  // an Info.plist's text is UTF-8
+    makeBundle("\xFF\xFE/Signed.app", nullptr);
+    const std::string folder = apps_.path().string();
+    const auto shown = run(FINDER_PROGRAM, {"--plain", folder});
+    EXPECT_EQ(shown.status, 0);
+    EXPECT_EQ(shown.output, "green\t" + folder + "/Caf\xE9.app\n" + "-\t" + folder + "/\xFF\xFE\n" + "yellow\t" +
+                                folder + "/\xFF\xFE/Signed.app\n");
 }
 
 TEST_F(Finder, ListsItemsInTheOrderOfTheirPathsBytes) {

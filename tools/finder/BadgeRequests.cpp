@@ -19,7 +19,7 @@ namespace {
 // The listing knows whether the item is a folder, so making its URL needs
 // no look at the file system.
 ns::Ref<ns::URL> urlOf(const ListedItem& item) {
-    return ns::URL::fileURLWithPath(ns::String::withUTF8Lossy(item.path.string()), item.isFolder);
+    return ns::URL::fileURLWithPath(ns::String::withFileSystemRepresentation(item.path.native()), item.isFolder);
 }
 
 }  // namespace

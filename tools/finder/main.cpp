@@ -102,7 +102,7 @@ bool showFolder(FinderSync& extension, const std::filesystem::path& folder, cons
         std::fprintf(stderr, "finder: %s: no such folder\n", folder.c_str());
         return false;
     }
-    const auto folderURL = ns::URL::fileURLWithPath(ns::String::withUTF8Lossy(folder.string()));
+    const auto folderURL = ns::URL::fileURLWithPath(ns::String::withFileSystemRepresentation(folder.native()));
     extension.beginObservingDirectoryAtURL(folderURL);
     const Listing listing = listFolder(folder, options.listing);
     for (const auto& problem : listing.problems) std::fprintf(stderr, "finder: %s\n", problem.c_str());
@@ -132,7 +132,7 @@ int run(int argc, char** argv) {
     }
     // The extension runs in this process for now, so its bundle stands in as
     // the main bundle: its identifier names its preference store.
-    const auto extensionBundle = ns::Bundle::bundleWithPath(ns::String::withUTF8Lossy(options.extensionBundle));
+    const auto extensionBundle = ns::Bundle::bundleWithPath(ns::String::withFileSystemRepresentation(options.extensionBundle));
     if (!extensionBundle || !extensionBundle->bundleIdentifier()) {
         std::fprintf(stderr, "finder: %s is not an extension bundle\n", options.extensionBundle.c_str());
         return 1;
