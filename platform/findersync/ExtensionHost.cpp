@@ -1,0 +1,154 @@
+// Requests under ids, answers as they come, and starting the extension again.
+#include "platform/findersync/ExtensionHost.hpp"
+
+#include <poll.h>
+#include <signal.h>
+
+#include <cerrno>
+
+#include "platform/findersync/ExtensionProcess.hpp"
+#include "platform/foundation/String.hpp"
+#include "platform/foundation/URL.hpp"
+
+namespace fi {
+
+namespace {
+
+template <class... Ts>
+struct Overloaded : Ts... {
+    using Ts::operator()...;
+};
+
+// Waits until one of the descriptors is ready; interrupted waits end early,
+// which the caller's loop takes as a wake-up with nothing to do.
+void waitFor(pollfd* descriptors, nfds_t count) {
+    if (::poll(descriptors, count, -1) < 0 && errno != EINTR) descriptors[0].revents = POLLERR;
+}
+
+}  // namespace
+
+ns::Result<std::unique_ptr<ExtensionHost>> ExtensionHost::start(std::string bundlePath, Events events,
+                                                                unsigned restarts) {
+    std::unique_ptr<ExtensionHost> host(new ExtensionHost(std::move(bundlePath), std::move(events), restarts));
+    if (auto launched = host->launch(); !launched) return launched.failure();
+    return host;
+}
+
+ExtensionHost::ExtensionHost(std::string bundlePath, Events events, unsigned restarts)
+    : bundlePath_(std::move(bundlePath)), events_(std::move(events)), restartsLeft_(restarts) {}
+
+ExtensionHost::~ExtensionHost() = default;
+
+ns::Result<void> ExtensionHost::launch() {
+    for (;;) {
+        auto process = ExtensionProcess::launch(bundlePath_);
+        if (!process) return process.failure();
+        process_ = std::move(*process);
+        ready_ = false;
+        folders_.clear();
+        badges_.clear();
+        process_->send(channel::HostHello{});
+        while (!ready_ && !process_->ended() && versionProblem_.empty()) {
+            pollfd watched{process_->descriptor(), process_->pollEvents(), 0};
+            waitFor(&watched, 1);
+            process_->transfer();
+            for (auto& message : process_->takeMessages()) handle(message);
+        }
+        if (!versionProblem_.empty()) return ns::fail(versionProblem_);
+        if (ready_) break;
+        const auto why = process_->waitForEnd();
+        if (restartsLeft_ == 0) return ns::fail("the extension " + why + " before it was ready");
+        --restartsLeft_;
+        if (events_.restarting) events_.restarting(why);
+    }
+    // A process started again is told what its predecessor was.
+    for (const auto& folder : observed_) process_->send(channel::BeginObserving{folder});
+    for (const auto& [id, request] : inHand_) process_->send(channel::BadgeRequest{id, request.url});
+    return {};
+}
+
+ns::Result<void> ExtensionHost::relaunch(const std::string& why) {
+    if (restartsLeft_ == 0) return ns::fail("the extension " + why + ", for the second time");
+    --restartsLeft_;
+    if (events_.restarting) events_.restarting(why);
+    for (auto& [id, request] : inHand_) request.badge = nullptr;
+    return launch();
+}
+
+void ExtensionHost::beginObserving(const ns::Ref<ns::URL>& folder) {
+    observed_.push_back(folder);
+    process_->send(channel::BeginObserving{folder});
+}
+
+void ExtensionHost::endObserving(const ns::Ref<ns::URL>& folder) {
+    std::erase_if(observed_, [&](const ns::Ref<ns::URL>& each) { return ns::isEqual(each, folder); });
+    process_->send(channel::EndObserving{folder});
+}
+
+std::uint64_t ExtensionHost::requestBadge(const ns::Ref<ns::URL>& url) {
+    const auto id = nextId_++;
+    inHand_.emplace(id, Request{url, nullptr});
+    process_->send(channel::BadgeRequest{id, url});
+    return id;
+}
+
+ns::Result<ExtensionHost::Served> ExtensionHost::serve(int wakeDescriptor) {
+    if (finished()) return Served::Working;
+    pollfd watched[] = {{process_->descriptor(), process_->pollEvents(), 0}, {wakeDescriptor, POLLIN, 0}};
+    waitFor(watched, wakeDescriptor < 0 ? 1 : 2);
+    process_->transfer();
+    auto served = deliver();
+    if (served && *served == Served::Working && wakeDescriptor >= 0 && watched[1].revents != 0) return Served::Woken;
+    return served;
+}
+
+ns::Result<ExtensionHost::Served> ExtensionHost::deliver() {
+    for (auto& message : process_->takeMessages()) handle(message);
+    if (!process_->ended()) return Served::Working;
+    const auto why = process_->waitForEnd();
+    if (closed_) return Served::Working;
+    if (auto relaunched = relaunch(why); !relaunched) return relaunched.failure();
+    return Served::Working;
+}
+
+void ExtensionHost::handle(channel::ExtensionMessage& message) {
+    std::visit(Overloaded{
+                   [&](const channel::ExtensionHello& hello) {
+                       if (hello.version != channel::kVersion)
+                           versionProblem_ = "the extension speaks version " + std::to_string(hello.version) +
+                                             " of the channel, this host version " + std::to_string(channel::kVersion);
+                   },
+                   [&](channel::MonitoredFolders& folders) { folders_ = std::move(folders.folders); },
+                   [&](channel::RegisteredBadge& badge) { badges_.push_back(std::move(badge)); },
+                   [&](const channel::Ready&) { ready_ = true; },
+                   [&](const channel::BadgeSet& badge) {
+                       // A badge set outside a request of this host has
+                       // nobody to go to.
+                       const auto found = badge.request ? inHand_.find(*badge.request) : inHand_.end();
+                       if (found != inHand_.end()) found->second.badge = badge.identifier;
+                   },
+                   [&](const channel::RequestDone& done) {
+                       const auto found = inHand_.find(done.id);
+                       if (found == inHand_.end()) return;
+                       const Request request = std::move(found->second);
+                       inHand_.erase(found);
+                       const bool hasBadge = request.badge && request.badge->length() > 0;
+                       if (events_.answered) events_.answered(done.id, request.url, hasBadge ? request.badge : nullptr);
+                   },
+                   [&](const channel::Closing& closing) { preferencesSaved_ = closing.preferencesSaved; },
+               },
+               message);
+}
+
+void ExtensionHost::close() {
+    closed_ = true;
+    process_->closeChannel();
+}
+
+bool ExtensionHost::finished() const { return closed_ && process_->ended(); }
+
+void ExtensionHost::interrupt() { process_->signal(SIGTERM); }
+
+pid_t ExtensionHost::processIdentifier() const { return process_->processIdentifier(); }
+
+}  // namespace fi

@@ -1,0 +1,311 @@
+// Serving one host: the channel's descriptors, the principal object, a
+// reading thread that hands requests to the global queue, and the end.
+#include "platform/findersync/ExtensionMain.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "platform/appkit/Application.hpp"
+#include "platform/appkit/Image.hpp"
+#include "platform/findersync/ChannelMessages.hpp"
+#include "platform/findersync/ChannelOutput.hpp"
+#include "platform/findersync/ChildProcesses.hpp"
+#include "platform/findersync/FinderSync.hpp"
+#include "platform/findersync/FinderSyncController.hpp"
+#include "platform/findersync/LineReader.hpp"
+#include "platform/findersync/PrincipalClass.hpp"
+#include "platform/foundation/Bundle.hpp"
+#include "platform/foundation/Dictionary.hpp"
+#include "platform/foundation/Dispatch.hpp"
+#include "platform/foundation/Set.hpp"
+#include "platform/foundation/String.hpp"
+#include "platform/foundation/URL.hpp"
+#include "platform/foundation/UserDefaults.hpp"
+
+namespace ns {
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace channel = fi::channel;
+
+constexpr std::u16string_view kFinderSyncPoint = u"com.apple.FinderSync";
+// Requests read but not yet done, beyond which reading waits: a host that
+// sends without bound cannot make the extension hold without limit.
+constexpr std::size_t kMaximumRequestsInHand = 4096;
+// How often the children of requests cut short are asked again to end, as
+// a request may start one after the first call.
+constexpr auto kChildSignalInterval = 50ms;
+
+// The request the calling thread serves, for the badges it sets.
+thread_local std::optional<std::uint64_t> servedRequest;
+
+class Diagnostics {
+public:
+    explicit Diagnostics(const char* argv0) {
+        const std::string_view path = argv0 ? argv0 : "extension";
+        program_ = std::string(path.substr(path.rfind('/') + 1));
+    }
+    void report(const std::string& text) const { std::fprintf(stderr, "%s: %s\n", program_.c_str(), text.c_str()); }
+
+private:
+    std::string program_;
+};
+
+struct ChannelDescriptors {
+    int input = -1;
+    int output = -1;
+};
+
+// Moves the channel off descriptors 0 and 1: child processes inherit
+// /dev/null as their input, and anything written to standard output goes
+// to standard error instead of into the channel.
+Result<ChannelDescriptors> takeStandardStreams() {
+    ChannelDescriptors channel{::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3), ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3)};
+    const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (channel.input < 0 || channel.output < 0 || nothing < 0 || ::dup2(nothing, STDIN_FILENO) < 0 ||
+        ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0)
+        return fail("the standard streams cannot be taken for the channel");
+    ::close(nothing);
+    return channel;
+}
+
+// The principal class the bundle names, if it is a Finder Sync extension.
+Result<std::string> principalClassName() {
+    const auto extension = Bundle::mainBundle()->infoDictionary()->objectForKeyAs<Dictionary>(u"NSExtension");
+    if (!extension) return fail("the bundle's Info.plist has no NSExtension entry");
+    const auto point = extension->objectForKeyAs<String>(u"NSExtensionPointIdentifier");
+    if (!point || point->view() != kFinderSyncPoint) return fail("the bundle is not a Finder Sync extension");
+    const auto principal = extension->objectForKeyAs<String>(u"NSExtensionPrincipalClass");
+    if (!principal || principal->length() == 0) return fail("the bundle's NSExtension names no principal class");
+    return utf8(principal);
+}
+
+// SIGINT, SIGTERM and SIGHUP, blocked in every thread (threads started
+// later inherit the mask) and read from a descriptor instead.
+int shutdownSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, signal);
+    ::pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    return ::signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
+}
+
+// Reads the signals that arrived; whether there were any.
+bool takeSignals(int signals) {
+    signalfd_siginfo info;
+    bool any = false;
+    while (::read(signals, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) any = true;
+    return any;
+}
+
+class RequestsInHand {
+public:
+    void add() {
+        const std::lock_guard lock(mutex_);
+        ++count_;
+    }
+    void remove() {
+        const std::lock_guard lock(mutex_);
+        if (--count_ == 0) changed_.notify_all();
+    }
+    bool full() {
+        const std::lock_guard lock(mutex_);
+        return count_ >= kMaximumRequestsInHand;
+    }
+    // Whether none is left within limit.
+    template <class Duration>
+    bool waitUntilNone(Duration limit) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, limit, [&] { return count_ == 0; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::size_t count_ = 0;
+};
+
+template <class Message>
+void send(fi::ChannelOutput& output, const Diagnostics& diagnostics, const Message& message) {
+    if (const auto line = channel::encode(channel::ExtensionMessage(message)))
+        output.send(*line);
+    else
+        diagnostics.report("channel: a message was not sent: " + line.reason());
+}
+
+// What the controller learns goes to the host as it happens.
+void forwardControllerChanges(fi::ChannelOutput& output, const Diagnostics& diagnostics) {
+    fi::FinderSyncController::Observer observer;
+    observer.directoryURLsChanged = [&](const Ref<Set>& urls) {
+        channel::MonitoredFolders folders;
+        for (const auto& url : urls->members()) folders.folders.push_back(cast<URL>(url));
+        std::sort(folders.folders.begin(), folders.folders.end(), [](const Ref<URL>& a, const Ref<URL>& b) {
+            return a->absoluteString()->view() < b->absoluteString()->view();
+        });
+        send(output, diagnostics, folders);
+    };
+    observer.badgeRegistered = [&](const fi::BadgeRegistration& registration) {
+        const auto image = registration.image ? registration.image->path() : nullptr;
+        send(output, diagnostics,
+             channel::RegisteredBadge{registration.identifier, registration.label,
+                                      image ? URL::fileURLWithPath(image, false) : nullptr});
+    };
+    observer.badgeSet = [&](const fi::BadgeAssignment& assignment) {
+        send(output, diagnostics, channel::BadgeSet{assignment.identifier, assignment.url, servedRequest});
+    };
+    fi::FinderSyncController::defaultController()->setObserver(std::move(observer));
+}
+
+// The reading side: every line the host sends, until it closes the channel
+// or a signal ends the extension.
+class Server {
+public:
+    Server(const Diagnostics& diagnostics, fi::ChannelOutput& output, Ref<fi::FinderSync> principal,
+           ChannelDescriptors channel, int signals)
+        : diagnostics_(diagnostics),
+          output_(output),
+          principal_(std::move(principal)),
+          input_(channel.input),
+          signals_(signals) {}
+
+    void serve() {
+        fi::LineReader reader(input_);
+        for (;;) {
+            const bool reading = !requests_.full();
+            pollfd watched[] = {{signals_, POLLIN, 0}, {reading ? input_ : -1, POLLIN, 0}};
+            // While too many requests are in hand, look again now and then.
+            if (::poll(watched, 2, reading ? -1 : 10) < 0 && errno != EINTR) break;
+            if (takeSignals(signals_)) return cutShort();
+            if (!reading || watched[1].revents == 0) continue;
+            const auto fill = reader.fill();
+            while (const auto line = reader.nextLine()) handle(*line);
+            if (fill == fi::LineReader::Fill::EndOfFile || fill == fi::LineReader::Fill::Failed) {
+                if (!reader.rest().empty()) handle(fi::LineReader::Line{reader.rest(), false});
+                break;
+            }
+        }
+        finishRequestsInHand();
+    }
+
+private:
+    void handle(const fi::LineReader::Line& line) {
+        ++lineNumber_;
+        if (line.tooLong) return skip("longer than " + std::to_string(fi::LineReader::kMaximumLineBytes) + " bytes");
+        auto message = channel::decodeHostMessage(line.text);
+        if (!message) return skip(message.reason());
+        std::visit([this](auto& each) { serveMessage(each); }, *message);
+    }
+
+    void skip(const std::string& why) {
+        diagnostics_.report("channel: line " + std::to_string(lineNumber_) + " skipped: " + why);
+    }
+
+    void serveMessage(const channel::HostHello& hello) {
+        if (hello.version != channel::kVersion)
+            skip("the host speaks channel version " + std::to_string(hello.version) + ", this extension " +
+                 std::to_string(channel::kVersion));
+    }
+    // The platform tells the principal on the main thread.
+    void serveMessage(const channel::BeginObserving& begin) {
+        dispatch_async(dispatch_get_main_queue(), [principal = principal_, folder = begin.folder] {
+            principal->beginObservingDirectoryAtURL(folder);
+        });
+    }
+    void serveMessage(const channel::EndObserving& end) {
+        dispatch_async(dispatch_get_main_queue(), [principal = principal_, folder = end.folder] {
+            principal->endObservingDirectoryAtURL(folder);
+        });
+    }
+    void serveMessage(const channel::BadgeRequest& request) {
+        requests_.add();
+        dispatch_async(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0), [this, request] {
+            servedRequest = request.id;
+            principal_->requestBadgeIdentifierForURL(request.url);
+            servedRequest.reset();
+            send(output_, diagnostics_, channel::RequestDone{request.id});
+            requests_.remove();
+        });
+    }
+
+    // The host has closed the channel: the requests in hand are finished,
+    // unless a signal cuts them short meanwhile.
+    void finishRequestsInHand() {
+        while (!requests_.waitUntilNone(kChildSignalInterval))
+            if (takeSignals(signals_)) return cutShort();
+    }
+
+    // Nothing more is read; the tools the requests in hand wait for are
+    // stopped, so those requests end without an answer.
+    void cutShort() {
+        do {
+            fi::signalChildProcesses(SIGTERM);
+        } while (!requests_.waitUntilNone(kChildSignalInterval));
+    }
+
+    const Diagnostics& diagnostics_;
+    fi::ChannelOutput& output_;
+    Ref<fi::FinderSync> principal_;
+    int input_;
+    int signals_;
+    RequestsInHand requests_;
+    std::uint64_t lineNumber_ = 0;
+};
+
+}  // namespace
+
+int NSExtensionMain(int /*argc*/, char* argv[]) {
+    const Diagnostics diagnostics(argv ? argv[0] : nullptr);
+    const auto className = principalClassName();
+    if (!className) {
+        diagnostics.report(className.reason());
+        return 1;
+    }
+    const auto channelDescriptors = takeStandardStreams();
+    if (!channelDescriptors) {
+        diagnostics.report(channelDescriptors.reason());
+        return 1;
+    }
+    // A host that went away makes writes fail instead of ending the process.
+    ::signal(SIGPIPE, SIG_IGN);
+    const int signals = shutdownSignals();
+
+    fi::ChannelOutput output(channelDescriptors->output);
+    send(output, diagnostics, channel::ExtensionHello{channel::kVersion, *className});
+    forwardControllerChanges(output, diagnostics);
+    auto principal = fi::makePrincipal(*className);
+    if (!principal) {
+        diagnostics.report("no principal class is named " + *className);
+        return 1;
+    }
+    send(output, diagnostics, channel::Ready{});
+
+    Server server(diagnostics, output, principal, *channelDescriptors, signals);
+    std::thread reading([&server] {
+        server.serve();
+        Application::sharedApplication()->stop();
+    });
+    Application::sharedApplication()->run();
+    reading.join();
+
+    const bool saved = UserDefaults::standardUserDefaults()->synchronize();
+    send(output, diagnostics, channel::Closing{saved});
+    output.finish();
+    fi::FinderSyncController::defaultController()->setObserver({});
+    return 0;
+}
+
+}  // namespace ns
