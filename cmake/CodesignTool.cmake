@@ -4,33 +4,52 @@
 # PELLORAY_CODESIGN_TOOL is the program for the build tree and
 # PELLORAY_INSTALLED_CODESIGN_TOOL the one for an installed copy. Where the
 # system has /usr/bin/codesign both default to it; elsewhere they default to
-# the stand-in this project builds: build/bin/codesign in the build tree, and
-# <prefix>/bin/codesign once installed.
+# the stand-in this project builds: build/bin/codesign in the build tree,
+# and once installed the stand-in installed with the programs,
+# <prefix>/bin/codesign for whatever prefix the build is installed to (an
+# empty PELLORAY_INSTALLED_CODESIGN_TOOL says so).
 include(GNUInstallDirs)
 
 set(PELLORAY_CODESIGN_STANDIN "${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/codesign")
-set(PELLORAY_CODESIGN_STANDIN_INSTALLED "${CMAKE_INSTALL_FULL_BINDIR}/codesign")
 if(EXISTS "/usr/bin/codesign")
   set(_pelloray_codesign_default "/usr/bin/codesign")
   set(_pelloray_installed_codesign_default "/usr/bin/codesign")
 else()
   set(_pelloray_codesign_default "${PELLORAY_CODESIGN_STANDIN}")
-  set(_pelloray_installed_codesign_default "${PELLORAY_CODESIGN_STANDIN_INSTALLED}")
+  set(_pelloray_installed_codesign_default "")
 endif()
 set(PELLORAY_CODESIGN_TOOL "${_pelloray_codesign_default}" CACHE FILEPATH
     "Program the extension runs to verify signatures and read entitlements, in the build tree")
-set(PELLORAY_INSTALLED_CODESIGN_TOOL "${_pelloray_installed_codesign_default}" CACHE FILEPATH
-    "Program an installed extension runs to verify signatures and read entitlements")
+set(PELLORAY_INSTALLED_CODESIGN_TOOL "${_pelloray_installed_codesign_default}" CACHE STRING
+    "Program an installed extension runs to verify signatures and read entitlements (empty: the one installed with it)")
+# Build folders configured before the installed stand-in was found from the
+# installed programs named it by the configured prefix.
+if(PELLORAY_INSTALLED_CODESIGN_TOOL STREQUAL "${CMAKE_INSTALL_FULL_BINDIR}/codesign")
+  set_property(CACHE PELLORAY_INSTALLED_CODESIGN_TOOL PROPERTY VALUE "")
+endif()
 
-# pelloray_use_codesign_tool(<target>)
+# pelloray_use_codesign_tool(<target> INSTALLED_IN <folder>)
 # Gives <target> the compile definitions PELLORAY_CODESIGN_TOOL,
 # PELLORAY_INSTALLED_CODESIGN_TOOL and PELLORAY_BUILD_TREE (for
 # ns::codesign::codesignToolFor in platform/codesign/ToolLocation.hpp), and
-# makes it depend on the stand-in when that is the tool.
+# makes it depend on the stand-in when that is the tool. INSTALLED_IN is the
+# folder, relative to the prefix, of the installed program that runs the
+# tool: for the installed stand-in, PELLORAY_INSTALLED_CODESIGN_TOOL is its
+# path relative to that folder, which holds wherever the prefix is.
 function(pelloray_use_codesign_tool target)
+  cmake_parse_arguments(ARG "" "INSTALLED_IN" "" ${ARGN})
+  if(NOT ARG_INSTALLED_IN)
+    message(FATAL_ERROR "pelloray_use_codesign_tool needs INSTALLED_IN")
+  endif()
+  set(installed "${PELLORAY_INSTALLED_CODESIGN_TOOL}")
+  if(installed STREQUAL "" AND IS_ABSOLUTE "${CMAKE_INSTALL_BINDIR}")
+    set(installed "${CMAKE_INSTALL_BINDIR}/codesign")
+  elseif(installed STREQUAL "")
+    file(RELATIVE_PATH installed "/${ARG_INSTALLED_IN}" "/${CMAKE_INSTALL_BINDIR}/codesign")
+  endif()
   target_compile_definitions(${target} PRIVATE
     PELLORAY_CODESIGN_TOOL="${PELLORAY_CODESIGN_TOOL}"
-    PELLORAY_INSTALLED_CODESIGN_TOOL="${PELLORAY_INSTALLED_CODESIGN_TOOL}"
+    PELLORAY_INSTALLED_CODESIGN_TOOL="${installed}"
     PELLORAY_BUILD_TREE="${CMAKE_BINARY_DIR}")
   if(PELLORAY_CODESIGN_TOOL STREQUAL PELLORAY_CODESIGN_STANDIN)
     add_dependencies(${target} codesign)

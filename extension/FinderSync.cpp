@@ -4,29 +4,30 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <system_error>
 
 #include "Basalt/Basalt.hpp"
 #include "Basalt/Foundation+Halvern.hpp"
+#include "extension/CodesignTool.hpp"
 #include "extension/ToolOutput.hpp"
 #include "extension/Verdict.hpp"
 #include "extension/VerdictKey.hpp"
 #include "platform/appkit/Image.hpp"
-#include "platform/codesign/ToolLocation.hpp"
 #include "platform/findersync/FinderSyncController.hpp"
+#include "platform/findersync/PrincipalClass.hpp"
 #include "platform/foundation/Set.hpp"
 #include "platform/foundation/String.hpp"
 #include "platform/foundation/URL.hpp"
 #include "platform/foundation/Unicode.hpp"
-
-#if !defined(PELLORAY_CODESIGN_TOOL) || !defined(PELLORAY_INSTALLED_CODESIGN_TOOL) || !defined(PELLORAY_BUILD_TREE)
-#error "the build must name the code-signing program (pelloray_use_codesign_tool)"
-#endif
 
 namespace pelloray {
 
 namespace {
 
 constexpr std::u16string_view kBadges[] = {u"green", u"yellow", u"red"};
+
+// The class the extension's Info.plist names as its principal class.
+const fi::PrincipalClass<FinderSync> kPrincipalClass("FinderSync");
 
 void setBadge(std::u16string_view badge, const ns::Ref<ns::URL>& url) {
     fi::FinderSyncController::defaultController()->setBadgeIdentifier(ns::String::withUnits(badge), url);
@@ -36,9 +37,7 @@ void setBadge(std::u16string_view badge, const ns::Ref<ns::URL>& url) {
 
 ns::Ref<ns::String> FinderSync::defaultCodesignTool() {
     std::error_code error;
-    const auto running = std::filesystem::read_symlink("/proc/self/exe", error).string();
-    return ns::String::withFileSystemRepresentation(ns::codesign::codesignToolFor(
-        running, PELLORAY_BUILD_TREE, PELLORAY_CODESIGN_TOOL, PELLORAY_INSTALLED_CODESIGN_TOOL));
+    return codesignToolFor(std::filesystem::read_symlink("/proc/self/exe", error).string());
 }
 
 FinderSync::FinderSync() : FinderSync(defaultCodesignTool()) {}

@@ -75,20 +75,24 @@ bool signatureVerifies(std::u16string_view output, std::u16string_view path) {
     return false;
 }
 
-bool isSandboxed(std::u16string_view output, std::u16string_view path, std::u16string_view executable) {
+SandboxEntitlement sandboxEntitlementIn(std::u16string_view output, std::u16string_view path,
+                                        std::u16string_view executable) {
     std::u16string text(output);
     if (!executable.empty() && !path.empty())
         text = withoutOccurrences(text, concatenated({kExecutableLine, path, kExecutableFolder, executable}));
     text = withoutOccurrences(withoutLinesBeginning(text, kExecutableLine), path);
 
+    if (text.find(kPlistStart) == kNpos) return SandboxEntitlement::NoEntitlements;
     const auto plist = firstPropertyList(text);
-    if (!plist) return false;
+    if (!plist) return SandboxEntitlement::Unreadable;
     ns::Ref<ns::Error> error;
     const auto entitlements = ns::cast<ns::Dictionary>(ns::PropertyListSerialization::propertyListWithData(
         plist, ns::PropertyListMutability::Immutable, nullptr, &error));
-    if (!entitlements || error) return false;
-    const auto entry = entitlements->objectForKeyAs<ns::Number>(kSandboxEntitlement);
-    return entry && entry->boolValue();
+    if (!entitlements || error) return SandboxEntitlement::Unreadable;
+    const auto entry = entitlements->objectForKey(kSandboxEntitlement);
+    if (!entry) return SandboxEntitlement::Absent;
+    const auto number = ns::cast<ns::Number>(entry);
+    return number && number->boolValue() ? SandboxEntitlement::True : SandboxEntitlement::NotTrue;
 }
 
 }  // namespace pelloray

@@ -18,13 +18,25 @@ namespace pelloray {
 // verdict line after one is part of a name.
 bool signatureVerifies(std::u16string_view output, std::u16string_view path);
 
-// True when the output of "-d --entitlements :-" holds an entitlements
-// property list whose "com.apple.security.app-sandbox" is a boolean true or
-// a number other than 0. First the tool's echoes are removed: the line
-// naming the executable (whose name, when known, may hold line feeds),
-// every other line beginning with "Executable=", and every occurrence of
-// path. Then the list is the text from the first "<?xml" up to the second
-// (or the end).
-bool isSandboxed(std::u16string_view output, std::u16string_view path, std::u16string_view executable);
+// What the output of "-d --entitlements :-" says of the sandbox
+// entitlement "com.apple.security.app-sandbox".
+enum class SandboxEntitlement {
+    NoEntitlements,  // the output holds no property list
+    Unreadable,      // the list is not a dictionary, or cannot be parsed
+    Absent,          // the list has no such entry
+    NotTrue,         // the entry is false, 0, or not a boolean or a number
+    True,            // the entry is a boolean true or a number other than 0
+};
+
+// First the tool's echoes are removed: the line naming the executable
+// (whose name, when known, may hold line feeds), every other line beginning
+// with "Executable=", and every occurrence of path. Then the list is the
+// text from the first "<?xml" up to the second (or the end).
+SandboxEntitlement sandboxEntitlementIn(std::u16string_view output, std::u16string_view path,
+                                        std::u16string_view executable);
+
+inline bool isSandboxed(std::u16string_view output, std::u16string_view path, std::u16string_view executable) {
+    return sandboxEntitlementIn(output, path, executable) == SandboxEntitlement::True;
+}
 
 }  // namespace pelloray

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <optional>
@@ -91,6 +92,9 @@ const std::string& joined(std::string& path, std::string_view folder,
     return path;
 }
 
+bool isDecimalDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool isHexDigit(char16_t c) { return isDecimalDigit(c) || (c >= u'a' && c <= u'f'); }
+
 }  // namespace
 
 BundleVersion bundleVersionOf(const ns::Ref<ns::URL>& app) { return bundleVersionAt(app ? app->path() : nullptr); }
@@ -118,6 +122,22 @@ BundleVersion bundleVersionAt(const ns::Ref<ns::String>& path) {
     appendHex(key, digest, CC_SHA1_DIGEST_LENGTH);
     appendDecimal(key, size);
     return BundleVersion{ns::String::withUnits(std::move(key)), std::move(*executable)};
+}
+
+std::optional<std::u16string_view> bundlePathOfVerdictKey(std::u16string_view key) {
+    constexpr std::size_t kDigestDigits = 2 * CC_SHA1_DIGEST_LENGTH;
+    std::size_t trailingDigits = 0;
+    while (trailingDigits < key.size() && isDecimalDigit(key[key.size() - 1 - trailingDigits])) ++trailingDigits;
+    // The size has at most 20 digits; the digest's last digits may be
+    // decimal ones too, so every split of the trailing digits is tried.
+    for (std::size_t sizeDigits = 1; sizeDigits <= std::min<std::size_t>(20, trailingDigits); ++sizeDigits) {
+        if (key.size() < sizeDigits + kDigestDigits) break;
+        const std::size_t pathLength = key.size() - sizeDigits - kDigestDigits;
+        const auto digest = key.substr(pathLength, kDigestDigits);
+        if (std::all_of(digest.begin(), digest.end(), isHexDigit) && key.substr(0, pathLength).ends_with(u".app"))
+            return key.substr(0, pathLength);
+    }
+    return std::nullopt;
 }
 
 }  // namespace pelloray

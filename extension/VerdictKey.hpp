@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/foundation/Object.hpp"
 
@@ -31,5 +33,10 @@ struct BundleVersion {
 BundleVersion bundleVersionOf(const ns::Ref<ns::URL>& app);
 // The same for the bundle at path, the path of its URL.
 BundleVersion bundleVersionAt(const ns::Ref<ns::String>& path);
+
+// The bundle path a text would be the verdict key of: the text less a
+// SHA-1 digest in lowercase hex and a size in decimal, when what is left
+// ends in ".app" (which makes the split unique). Absent for any other text.
+std::optional<std::u16string_view> bundlePathOfVerdictKey(std::u16string_view key);
 
 }  // namespace pelloray

@@ -1,0 +1,69 @@
+// The reason for a red or yellow badge, from both probes.
+#include "extension/Explanation.hpp"
+
+#include <string>
+
+#include "extension/CodesignProbe.hpp"
+#include "extension/ToolOutput.hpp"
+#include "extension/VerdictKey.hpp"
+#include "platform/foundation/String.hpp"
+#include "platform/foundation/URL.hpp"
+#include "platform/foundation/Unicode.hpp"
+
+namespace pelloray {
+
+namespace {
+
+using namespace std::string_view_literals;
+
+// The tool's words about path: the rest of the first line that begins
+// "<path>: ", else its first line that says anything.
+std::u16string toolSays(std::u16string_view output, std::u16string_view path) {
+    const std::u16string prefix = std::u16string(path) + u": ";
+    std::u16string_view first;
+    while (!output.empty()) {
+        const auto end = output.find(u'\n');
+        const auto line = output.substr(0, end);
+        output.remove_prefix(end == std::u16string_view::npos ? output.size() : end + 1);
+        if (line.starts_with(prefix)) return std::u16string(line.substr(prefix.size()));
+        if (first.empty()) first = line;
+    }
+    return first.empty() ? u"the code-signing tool said nothing" : std::u16string(first);
+}
+
+ns::Ref<ns::String> withoutAnswer(const ProbeResult& probe, const ns::Ref<ns::String>& tool) {
+    if (probe.outcome == ProbeResult::Outcome::CannotStart)
+        return ns::String::withUnits(u"the code-signing tool " + std::u16string(tool->view()) + u" cannot be started");
+    return ns::String::withUnits(u"the code-signing tool was interrupted"sv);
+}
+
+std::u16string_view sandboxSays(SandboxEntitlement entitlement) {
+    switch (entitlement) {
+        case SandboxEntitlement::NoEntitlements:
+            return u"signed without entitlements: the sandbox entitlement is missing";
+        case SandboxEntitlement::Unreadable: return u"the entitlements cannot be read";
+        case SandboxEntitlement::Absent: return u"the sandbox entitlement com.apple.security.app-sandbox is missing";
+        case SandboxEntitlement::NotTrue: return u"the sandbox entitlement com.apple.security.app-sandbox is not true";
+        case SandboxEntitlement::True:
+            return u"the signature verifies and the bundle is sandboxed now: its verdict was made before it was";
+    }
+    return u"";
+}
+
+}  // namespace
+
+ns::Ref<ns::String> explainVerdict(const ns::Ref<ns::String>& tool, const ns::Ref<ns::URL>& app) {
+    const auto path = app->path();
+    const auto signing = runCodesignProbe(tool, {u"--verify", u"-v"}, app);
+    if (signing.outcome != ProbeResult::Outcome::Finished) return withoutAnswer(signing, tool);
+    if (!signatureVerifies(signing.text->view(), path->view()))
+        return ns::String::withUnits(toolSays(signing.text->view(), path->view()));
+
+    const auto entitlements = runCodesignProbe(tool, {u"-d", u"--entitlements", u":-"}, app);
+    if (entitlements.outcome != ProbeResult::Outcome::Finished) return withoutAnswer(entitlements, tool);
+    const auto executable = ns::unicode::decodeUTF8(bundleVersionAt(path).executable).value_or(std::u16string());
+    return ns::String::withUnits(
+        sandboxSays(sandboxEntitlementIn(entitlements.text->view(), path->view(), executable)));
+}
+
+}  // namespace pelloray
