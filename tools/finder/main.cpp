@@ -1,151 +1,185 @@
-// finder: the file-browser stand-in. It starts the Pelloray extension, shows
-// folders (the ones the extension monitors, or the ones named), asks the
-// extension for the badge of every item shown, and prints the items with
-// their badges.
+// finder: the file-browser stand-in. It starts the Pelloray extension as
+// its own process, shows folders (the ones the extension monitors, or the
+// ones named), asks the extension for the badge of every item shown, and
+// prints the items with their badges.
+#include <sched.h>
+#include <signal.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
-#include <vector>
+#include <unordered_set>
 
-#include "extension/FinderSync.hpp"
-#include "platform/findersync/FinderSyncController.hpp"
-#include "platform/foundation/Bundle.hpp"
-#include "platform/foundation/Set.hpp"
 #include "platform/foundation/String.hpp"
-#include "platform/foundation/URL.hpp"
-#include "platform/foundation/UserDefaults.hpp"
-#include "tools/finder/BadgeReport.hpp"
-#include "tools/finder/BadgeRequests.hpp"
-#include "tools/finder/FolderListing.hpp"
+#include "tools/finder/AbsolutePath.hpp"
+#include "tools/finder/BadgeSession.hpp"
+#include "tools/finder/FolderWalk.hpp"
+#include "tools/finder/Options.hpp"
+#include "tools/finder/Recheck.hpp"
+
+#ifndef PELLORAY_VERSION
+#error "the build must give the project's version"
+#endif
 
 namespace pelloray::finder {
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: finder [--plain] [--all] [--extension BUNDLE] [FOLDER...]\n"
-    "\n"
-    "Shows each FOLDER (by default the folders the Pelloray extension monitors)\n"
-    "as a file browser would: every entry of the folder and of its sub-folders,\n"
-    "without entering application bundles, each with the badge the extension\n"
-    "gives it: green (sandboxed), yellow (signed, not sandboxed), red (signature\n"
-    "does not verify), or none.\n"
-    "\n"
-    "  --plain             one line per item: the badge or \"-\", a tab, the path\n"
-    "  --all               also show hidden entries (names beginning with \".\")\n"
-    "  --extension BUNDLE  the extension bundle to run (default: the\n"
-    "                      PellorayExt.appex inside Pelloray.app beside finder)\n"
-    "  -h, --help          show this help\n";
+namespace exit_status {
+constexpr int kShown = 0;
+constexpr int kUnreadable = 1;
+constexpr int kUsage = 2;
+constexpr int kFailOn = 3;
+constexpr int kExtensionFailed = 4;
+constexpr int kSignalled = 128;  // plus the signal's number
+}  // namespace exit_status
 
-struct Options {
-    bool plain = false;
-    ListingOptions listing;
-    std::string extensionBundle;
-    std::vector<std::filesystem::path> folders;
+std::string defaultExtensionBundle() {
+    std::error_code error;
+    const auto folder = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
+    return (folder / "Pelloray.app/Contents/PlugIns/PellorayExt.appex").string();
+}
+
+unsigned usableProcessors() {
+    cpu_set_t processors;
+    if (::sched_getaffinity(0, sizeof processors, &processors) != 0) return 1;
+    return static_cast<unsigned>(CPU_COUNT(&processors));
+}
+
+bool wantsColour(ColourChoice choice) {
+    if (choice != ColourChoice::Auto) return choice == ColourChoice::Always;
+    const char* noColour = std::getenv("NO_COLOR");
+    const char* term = std::getenv("TERM");
+    return ::isatty(STDOUT_FILENO) && !(noColour && *noColour) && !(term && std::string_view(term) == "dumb");
+}
+
+// SIGINT, SIGTERM and SIGHUP, read from a descriptor: they end the run
+// after the extension has stopped.
+int interruptions() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, signal);
+    ::sigprocmask(SIG_BLOCK, &signals, nullptr);
+    return ::signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
+}
+
+SessionSettings settingsOf(const Options& options) {
+    SessionSettings settings;
+    settings.extensionBundle = options.extensionBundle.empty() ? defaultExtensionBundle() : options.extensionBundle;
+    settings.requestsInFlight = options.jobs != 0 ? options.jobs : usableProcessors();
+    settings.includeHidden = options.includeHidden;
+    settings.badgedOnly = options.badgedOnly;
+    settings.badge = options.badge;
+    settings.failOn = options.failOn;
+    settings.explain = options.explain;
+    settings.stdoutIsTerminal = ::isatty(STDOUT_FILENO) != 0;
+    return settings;
+}
+
+// The bundles below the folders, as the extension is asked about them.
+std::unordered_set<std::u16string> bundlesIn(const std::vector<std::string>& folders, bool includeHidden) {
+    std::unordered_set<std::u16string> bundles;
+    for (const auto& folder : folders) {
+        const std::string absolute = absolutePath(folder);
+        FolderWalk walk(folder, includeHidden);
+        while (const auto item = walk.next())
+            if (item->isBundle)
+                bundles.emplace(
+                    ns::String::withFileSystemRepresentation(joinedPath(absolute, item->relativePath))->view());
+    }
+    return bundles;
+}
+
+class Run {
+public:
+    explicit Run(const Options& options)
+        : options_(options),
+          settings_(settingsOf(options)),
+          printer_(stdout, options.form, options.form == OutputForm::Readable && wantsColour(options.colour),
+                   options.explain),
+          progress_(::isatty(STDERR_FILENO) != 0),
+          interruptions_(interruptions()) {}
+
+    int operator()() {
+        std::vector<std::string> folders = options_.folders;
+        if (options_.recheck) {
+            if (folders.empty() && !monitoredFolders(folders)) return exit_status::kExtensionFailed;
+            // No extension runs meanwhile: it reads its verdicts when it starts.
+            if (const auto forgotten =
+                    forgetVerdicts(settings_.extensionBundle, bundlesIn(folders, settings_.includeHidden));
+                !forgotten) {
+                std::fprintf(stderr, "finder: %s\n", forgotten.reason().c_str());
+                return exit_status::kUnreadable;
+            }
+        }
+        auto session = BadgeSession::start(settings_, printer_, progress_, interruptions_);
+        if (!session) return extensionFailed(session.reason());
+        if (folders.empty()) folders = (*session)->monitoredFolders();
+        for (const auto& folder : folders) {
+            const auto shown = (*session)->show(folder);
+            if (!shown) return extensionFailed(shown.reason());
+            if (*shown == BadgeSession::Shown::Interrupted) {
+                (*session)->abandon();
+                return exit_status::kSignalled + (*session)->interruption();
+            }
+        }
+        progress_.clear();
+        const bool saved = (*session)->finish();
+        if ((*session)->interruption() != 0) return exit_status::kSignalled + (*session)->interruption();
+        // Whether unsaved verdicts make the run fail is for the store to
+        // tell; for now they are reported.
+        if (!saved) std::fprintf(stderr, "finder: the extension could not save its verdicts\n");
+        if (std::fflush(stdout) != 0 || !printer_.written()) {
+            std::fprintf(stderr, "finder: the output could not be written\n");
+            return exit_status::kUnreadable;
+        }
+        if ((*session)->hadProblems()) return exit_status::kUnreadable;
+        return (*session)->failOnMatched() ? exit_status::kFailOn : exit_status::kShown;
+    }
+
+private:
+    // The extension's folders, from a run of its own.
+    bool monitoredFolders(std::vector<std::string>& folders) {
+        auto session = BadgeSession::start(settings_, printer_, progress_, interruptions_);
+        if (!session) {
+            extensionFailed(session.reason());
+            return false;
+        }
+        folders = (*session)->monitoredFolders();
+        (*session)->finish();
+        return true;
+    }
+
+    static int extensionFailed(const std::string& why) {
+        std::fprintf(stderr, "finder: %s\n", why.c_str());
+        return exit_status::kExtensionFailed;
+    }
+
+    const Options& options_;
+    SessionSettings settings_;
+    ItemPrinter printer_;
+    ProgressLine progress_;
+    int interruptions_;
 };
 
-std::filesystem::path executableFolder() {
-    std::error_code error;
-    return std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
-}
-
-// False, after printing why, when the command line is not understood.
-bool parseOptions(int argc, char** argv, Options& options, bool& helpOnly) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (argument == "-h" || argument == "--help") {
-            helpOnly = true;
-        } else if (argument == "--plain") {
-            options.plain = true;
-        } else if (argument == "--all") {
-            options.listing.includeHidden = true;
-        } else if (argument == "--extension") {
-            if (++i == argc) {
-                std::fprintf(stderr, "finder: --extension needs a bundle path\n%s", kUsage);
-                return false;
-            }
-            options.extensionBundle = argv[i];
-        } else if (argument.starts_with("-") && argument != "-") {
-            std::fprintf(stderr, "finder: unknown option %s\n%s", argument.c_str(), kUsage);
-            return false;
-        } else {
-            options.folders.emplace_back(argument);
-        }
-    }
-    if (options.extensionBundle.empty())
-        options.extensionBundle = (executableFolder() / "Pelloray.app/Contents/PlugIns/PellorayExt.appex").string();
-    return true;
-}
-
-std::vector<std::filesystem::path> monitoredFolders() {
-    std::vector<std::filesystem::path> folders;
-    const auto urls = fi::FinderSyncController::defaultController()->directoryURLs();
-    for (const auto& url : urls->members())
-        if (auto path = ns::cast<ns::URL>(url)->path()) folders.emplace_back(path->UTF8String());
-    std::sort(folders.begin(), folders.end());
-    return folders;
-}
-
-void showProgress(std::size_t done, std::size_t total) {
-    std::fprintf(stderr, "\rAsking for badges: %zu of %zu", done, total);
-    std::fflush(stderr);
-}
-
-// Shows one folder; false when it could not be read at all.
-bool showFolder(FinderSync& extension, const std::filesystem::path& folder, const Options& options) {
-    std::error_code error;
-    if (!std::filesystem::is_directory(folder, error)) {
-        std::fprintf(stderr, "finder: %s: no such folder\n", folder.c_str());
-        return false;
-    }
-    const auto folderURL = ns::URL::fileURLWithPath(ns::String::withFileSystemRepresentation(folder.native()));
-    extension.beginObservingDirectoryAtURL(folderURL);
-    const Listing listing = listFolder(folder, options.listing);
-    for (const auto& problem : listing.problems) std::fprintf(stderr, "finder: %s\n", problem.c_str());
-
-    const bool interactive = isatty(STDERR_FILENO) != 0;
-    const unsigned workers = std::min(8u, std::max(2u, std::thread::hardware_concurrency()));
-    const auto badged = requestBadges(
-        extension, listing.items, workers, interactive ? showProgress : [](std::size_t, std::size_t) {});
-    if (interactive && !listing.items.empty()) std::fprintf(stderr, "\r\033[K");
-    extension.endObservingDirectoryAtURL(folderURL);
-
-    if (options.plain)
-        printPlain(stdout, badged);
-    else
-        printReadable(stdout, folder, badged, isatty(STDOUT_FILENO) != 0);
-    return true;
-}
-
-// The whole program; its exit status.
 int run(int argc, char** argv) {
-    Options options;
-    bool helpOnly = false;
-    if (!parseOptions(argc, argv, options, helpOnly)) return 2;
-    if (helpOnly) {
+    const auto options = parseOptions(argc, argv);
+    if (!options) {
+        std::fprintf(stderr, "finder: %s\nTry 'finder --help' for the options.\n", options.reason().c_str());
+        return exit_status::kUsage;
+    }
+    if (options->help) {
         std::fputs(kUsage, stdout);
-        return 0;
+        return exit_status::kShown;
     }
-    // The extension runs in this process for now, so its bundle stands in as
-    // the main bundle: its identifier names its preference store.
-    const auto extensionBundle = ns::Bundle::bundleWithPath(ns::String::withFileSystemRepresentation(options.extensionBundle));
-    if (!extensionBundle || !extensionBundle->bundleIdentifier()) {
-        std::fprintf(stderr, "finder: %s is not an extension bundle\n", options.extensionBundle.c_str());
-        return 1;
+    if (options->version) {
+        std::printf("finder (Pelloray) %s\n", PELLORAY_VERSION);
+        return exit_status::kShown;
     }
-    ns::Bundle::setMainBundle(extensionBundle);
-
-    const auto extension = std::make_shared<FinderSync>();
-    if (options.folders.empty()) options.folders = monitoredFolders();
-    bool allShown = true;
-    for (const auto& folder : options.folders) allShown = showFolder(*extension, folder, options) && allShown;
-
-    ns::UserDefaults::standardUserDefaults()->synchronize();
-    return allShown ? 0 : 1;
+    return Run(*options)();
 }
 
 }  // namespace
