@@ -23,30 +23,63 @@ struct Overloaded : Ts... {
     using Ts::operator()...;
 };
 
+// The names of the messages and of their fields, made once.
+struct Words {
+    // Kinds.
+    ns::Ref<ns::String> hello = ns::String::withUnits(u"hello");
+    ns::Ref<ns::String> beginObserving = ns::String::withUnits(u"begin-observing");
+    ns::Ref<ns::String> endObserving = ns::String::withUnits(u"end-observing");
+    ns::Ref<ns::String> requestBadge = ns::String::withUnits(u"request-badge");
+    ns::Ref<ns::String> monitoredFolders = ns::String::withUnits(u"monitored-folders");
+    ns::Ref<ns::String> badgeRegistered = ns::String::withUnits(u"badge-registered");
+    ns::Ref<ns::String> ready = ns::String::withUnits(u"ready");
+    ns::Ref<ns::String> badgeSet = ns::String::withUnits(u"badge-set");
+    ns::Ref<ns::String> requestDone = ns::String::withUnits(u"request-done");
+    ns::Ref<ns::String> closing = ns::String::withUnits(u"closing");
+    // Fields.
+    ns::Ref<ns::String> kind = ns::String::withUnits(u"kind");
+    ns::Ref<ns::String> version = ns::String::withUnits(u"version");
+    ns::Ref<ns::String> principal = ns::String::withUnits(u"principal");
+    ns::Ref<ns::String> url = ns::String::withUnits(u"url");
+    ns::Ref<ns::String> urls = ns::String::withUnits(u"urls");
+    ns::Ref<ns::String> id = ns::String::withUnits(u"id");
+    ns::Ref<ns::String> identifier = ns::String::withUnits(u"identifier");
+    ns::Ref<ns::String> label = ns::String::withUnits(u"label");
+    ns::Ref<ns::String> image = ns::String::withUnits(u"image");
+    ns::Ref<ns::String> request = ns::String::withUnits(u"request");
+    ns::Ref<ns::String> saved = ns::String::withUnits(u"saved");
+};
+
+const Words& words() {
+    static const Words instance;
+    return instance;
+}
+
 // The fields of one message as they are written.
 class Fields {
 public:
-    explicit Fields(std::u16string_view kind) { set(u"kind", ns::String::withUnits(kind)); }
+    explicit Fields(const ns::Ref<ns::String>& kind) { set(words().kind, kind); }
 
-    Fields& set(std::u16string_view key, ns::Ref<ns::Object> value) {
-        entries_.emplace(ns::String::withUnits(key), value ? std::move(value) : ns::Null::null());
+    Fields& set(const ns::Ref<ns::String>& key, ns::Ref<ns::Object> value) {
+        entries_.emplace(key, value ? std::move(value) : ns::Null::null());
         return *this;
     }
-    Fields& setURL(std::u16string_view key, const ns::Ref<ns::URL>& url) {
+    Fields& setURL(const ns::Ref<ns::String>& key, const ns::Ref<ns::URL>& url) {
         return set(key, url ? url->absoluteString() : nullptr);
     }
-    Fields& setInteger(std::u16string_view key, std::int64_t value) {
+    Fields& setInteger(const ns::Ref<ns::String>& key, std::int64_t value) {
         return set(key, ns::Number::numberWithInteger(value));
     }
-    Fields& setUnsigned(std::u16string_view key, std::uint64_t value) {
+    Fields& setUnsigned(const ns::Ref<ns::String>& key, std::uint64_t value) {
         return set(key, ns::Number::numberWithUnsignedInteger(value));
     }
 
-    // The last use of the fields: they are moved into the message.
+    // The last use of the fields: they are moved into the message. URLs
+    // are the most of it, so "/" is written as it is.
     ns::Result<std::string> line() {
         ns::Ref<ns::Error> error;
-        const auto data =
-            ns::JSONSerialization::dataWithJSONObject(ns::Dictionary::withStorage(std::move(entries_)), 0, &error);
+        const auto data = ns::JSONSerialization::dataWithJSONObject(ns::Dictionary::withStorage(std::move(entries_)),
+                                                                    ns::NSJSONWritingWithoutEscapingSlashes, &error);
         if (!data) return ns::fail("the message has no JSON form");
         std::string text(data->view());
         text += '\n';
@@ -147,109 +180,113 @@ ns::Result<Reader> readLine(std::string_view line) {
 }  // namespace
 
 ns::Result<std::string> encode(const HostMessage& message) {
+    const auto& w = words();
     return std::visit(
         Overloaded{
-            [](const HostHello& hello) { return Fields(u"hello").setInteger(u"version", hello.version).line(); },
-            [](const BeginObserving& begin) { return Fields(u"begin-observing").setURL(u"url", begin.folder).line(); },
-            [](const EndObserving& end) { return Fields(u"end-observing").setURL(u"url", end.folder).line(); },
-            [](const BadgeRequest& request) {
-                return Fields(u"request-badge").setUnsigned(u"id", request.id).setURL(u"url", request.url).line();
+            [&w](const HostHello& hello) { return Fields(w.hello).setInteger(w.version, hello.version).line(); },
+            [&w](const BeginObserving& begin) { return Fields(w.beginObserving).setURL(w.url, begin.folder).line(); },
+            [&w](const EndObserving& end) { return Fields(w.endObserving).setURL(w.url, end.folder).line(); },
+            [&w](const BadgeRequest& request) {
+                return Fields(w.requestBadge).setUnsigned(w.id, request.id).setURL(w.url, request.url).line();
             },
         },
         message);
 }
 
 ns::Result<std::string> encode(const ExtensionMessage& message) {
+    const auto& w = words();
     return std::visit(
         Overloaded{
-            [](const ExtensionHello& hello) {
-                return Fields(u"hello")
-                    .setInteger(u"version", hello.version)
-                    .set(u"principal", ns::String::withUTF8Lossy(hello.principal))
+            [&w](const ExtensionHello& hello) {
+                return Fields(w.hello)
+                    .setInteger(w.version, hello.version)
+                    .set(w.principal, ns::String::withUTF8Lossy(hello.principal))
                     .line();
             },
-            [](const MonitoredFolders& folders) {
+            [&w](const MonitoredFolders& folders) {
                 ns::Array::Storage texts;
                 for (const auto& folder : folders.folders) texts.push_back(folder->absoluteString());
-                return Fields(u"monitored-folders").set(u"urls", ns::Array::withObjects(std::move(texts))).line();
+                return Fields(w.monitoredFolders).set(w.urls, ns::Array::withObjects(std::move(texts))).line();
             },
-            [](const RegisteredBadge& badge) {
-                return Fields(u"badge-registered")
-                    .set(u"identifier", badge.identifier)
-                    .set(u"label", badge.label)
-                    .setURL(u"image", badge.image)
+            [&w](const RegisteredBadge& badge) {
+                return Fields(w.badgeRegistered)
+                    .set(w.identifier, badge.identifier)
+                    .set(w.label, badge.label)
+                    .setURL(w.image, badge.image)
                     .line();
             },
-            [](const Ready&) { return Fields(u"ready").line(); },
-            [](const BadgeSet& badge) {
-                Fields fields(u"badge-set");
+            [&w](const Ready&) { return Fields(w.ready).line(); },
+            [&w](const BadgeSet& badge) {
+                Fields fields(w.badgeSet);
                 // An absent identifier takes the badge away, as the empty one does.
-                fields.set(u"identifier", badge.identifier ? badge.identifier : ns::String::empty())
-                    .setURL(u"url", badge.url);
-                if (badge.request) fields.setUnsigned(u"request", *badge.request);
+                fields.set(w.identifier, badge.identifier ? badge.identifier : ns::String::empty())
+                    .setURL(w.url, badge.url);
+                if (badge.request) fields.setUnsigned(w.request, *badge.request);
                 return fields.line();
             },
-            [](const RequestDone& done) { return Fields(u"request-done").setUnsigned(u"id", done.id).line(); },
-            [](const Closing& closing) {
-                return Fields(u"closing").set(u"saved", ns::Number::numberWithBool(closing.preferencesSaved)).line();
+            [&w](const RequestDone& done) { return Fields(w.requestDone).setUnsigned(w.id, done.id).line(); },
+            [&w](const Closing& closing) {
+                return Fields(w.closing).set(w.saved, ns::Number::numberWithBool(closing.preferencesSaved)).line();
             },
         },
         message);
 }
 
 ns::Result<HostMessage> decodeHostMessage(std::string_view line) {
+    const auto& w = words();
     PELLORAY_READ(fields, readLine(line));
-    PELLORAY_READ(kind, fields->text(u"kind"));
+    PELLORAY_READ(kind, fields->text(w.kind->view()));
     const auto name = (*kind)->view();
-    if (name == u"hello") {
-        PELLORAY_READ(version, fields->integer(u"version"));
+    if (name == w.hello->view()) {
+        PELLORAY_READ(version, fields->integer(w.version->view()));
         return HostMessage(HostHello{*version});
     }
-    if (name == u"begin-observing" || name == u"end-observing") {
-        PELLORAY_READ(folder, fields->url(u"url"));
-        if (name == u"begin-observing") return HostMessage(BeginObserving{*folder});
+    if (name == w.beginObserving->view() || name == w.endObserving->view()) {
+        PELLORAY_READ(folder, fields->url(w.url->view()));
+        if (name == w.beginObserving->view()) return HostMessage(BeginObserving{*folder});
         return HostMessage(EndObserving{*folder});
     }
-    if (name == u"request-badge") {
-        PELLORAY_READ(id, fields->unsignedInteger(u"id"));
-        PELLORAY_READ(url, fields->url(u"url"));
+    if (name == w.requestBadge->view()) {
+        PELLORAY_READ(id, fields->unsignedInteger(w.id->view()));
+        PELLORAY_READ(url, fields->url(w.url->view()));
         return HostMessage(BadgeRequest{*id, *url});
     }
     return ns::fail("unknown kind \"" + ns::utf8(*kind) + "\"");
 }
 
 ns::Result<ExtensionMessage> decodeExtensionMessage(std::string_view line) {
+    const auto& w = words();
     PELLORAY_READ(fields, readLine(line));
-    PELLORAY_READ(kind, fields->text(u"kind"));
+    PELLORAY_READ(kind, fields->text(w.kind->view()));
     const auto name = (*kind)->view();
-    if (name == u"hello") {
-        PELLORAY_READ(version, fields->integer(u"version"));
-        PELLORAY_READ(principal, fields->text(u"principal"));
+    if (name == w.hello->view()) {
+        PELLORAY_READ(version, fields->integer(w.version->view()));
+        PELLORAY_READ(principal, fields->text(w.principal->view()));
         return ExtensionMessage(ExtensionHello{*version, ns::utf8(*principal)});
     }
-    if (name == u"monitored-folders") {
-        PELLORAY_READ(folders, fields->urls(u"urls"));
+    if (name == w.monitoredFolders->view()) {
+        PELLORAY_READ(folders, fields->urls(w.urls->view()));
         return ExtensionMessage(MonitoredFolders{std::move(*folders)});
     }
-    if (name == u"badge-registered") {
-        PELLORAY_READ(identifier, fields->text(u"identifier"));
-        PELLORAY_READ(label, fields->text(u"label"));
-        PELLORAY_READ(image, fields->optionalURL(u"image"));
+    if (name == w.badgeRegistered->view()) {
+        PELLORAY_READ(identifier, fields->text(w.identifier->view()));
+        PELLORAY_READ(label, fields->text(w.label->view()));
+        PELLORAY_READ(image, fields->optionalURL(w.image->view()));
         return ExtensionMessage(RegisteredBadge{*identifier, *label, *image});
     }
-    if (name == u"ready") return ExtensionMessage(Ready{});
-    if (name == u"badge-set") {
-        PELLORAY_READ(identifier, fields->text(u"identifier"));
-        PELLORAY_READ(url, fields->url(u"url"));
-        PELLORAY_READ(request, fields->optionalUnsigned(u"request"));
+    if (name == w.ready->view()) return ExtensionMessage(Ready{});
+    if (name == w.badgeSet->view()) {
+        PELLORAY_READ(identifier, fields->text(w.identifier->view()));
+        PELLORAY_READ(url, fields->url(w.url->view()));
+        PELLORAY_READ(request, fields->optionalUnsigned(w.request->view()));
         return ExtensionMessage(BadgeSet{*identifier, *url, *request});
     }
-    if (name == u"request-done") {
-        PELLORAY_READ(id, fields->unsignedInteger(u"id"));
+    if (name == w.requestDone->view()) {
+        PELLORAY_READ(id, fields->unsignedInteger(w.id->view()));
         return ExtensionMessage(RequestDone{*id});
     }
-    if (name == u"closing") {
-        PELLORAY_READ(saved, fields->boolean(u"saved"));
+    if (name == w.closing->view()) {
+        PELLORAY_READ(saved, fields->boolean(w.saved->view()));
         return ExtensionMessage(Closing{*saved});
     }
     return ns::fail("unknown kind \"" + ns::utf8(*kind) + "\"");

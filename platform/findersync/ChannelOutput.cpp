@@ -1,4 +1,4 @@
-// One writing thread over a queue of lines.
+// Writing by whichever sender comes first.
 #include "platform/findersync/ChannelOutput.hpp"
 
 #include <unistd.h>
@@ -24,48 +24,51 @@ bool writeAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
-ChannelOutput::ChannelOutput(int fd) : fd_(fd), writer_([this] { writeLoop(); }) {}
-
-ChannelOutput::~ChannelOutput() { finish(); }
-
-void ChannelOutput::send(std::string_view line) {
+void ChannelOutput::send(std::string_view line, bool moreSoon) {
     std::unique_lock lock(mutex_);
-    pendingChanged_.wait(lock, [&] { return broken_ || pending_.size() < kMaximumPendingBytes; });
-    if (broken_ || finishing_) return;
-    const bool wasEmpty = pending_.empty();
+    changed_.wait(lock, [&] { return broken_ || pending_.size() < kMaximumPendingBytes; });
+    if (broken_) return;
+    if (pending_.empty()) delayedSince_ = Clock::now();
     pending_.append(line);
-    if (wasEmpty) pendingChanged_.notify_all();
+    if (moreSoon && pending_.size() < kDelayedBytes) return;
+    writePending(lock);
 }
 
-void ChannelOutput::finish() {
-    {
-        const std::lock_guard lock(mutex_);
-        finishing_ = true;
-    }
-    pendingChanged_.notify_all();
-    if (writer_.joinable()) writer_.join();
+bool ChannelOutput::hasDelayed() {
+    const std::lock_guard lock(mutex_);
+    return !pending_.empty() && !writing_;
 }
 
-void ChannelOutput::writeLoop() {
-    std::string writing;
+void ChannelOutput::flushDelayed() {
     std::unique_lock lock(mutex_);
-    for (;;) {
-        pendingChanged_.wait(lock, [&] { return !pending_.empty() || finishing_; });
-        if (pending_.empty()) return;
-        writing.clear();
-        writing.swap(pending_);
-        // Senders waiting for room may go on while this batch is written.
-        pendingChanged_.notify_all();
+    if (!pending_.empty() && Clock::now() - delayedSince_ >= kMaximumDelay) writePending(lock);
+}
+
+void ChannelOutput::flush() {
+    std::unique_lock lock(mutex_);
+    writePending(lock);
+    changed_.wait(lock, [&] { return broken_ || (!writing_ && pending_.empty()); });
+}
+
+void ChannelOutput::writePending(std::unique_lock<std::mutex>& lock) {
+    if (writing_) return;
+    writing_ = true;
+    std::string batch;
+    while (!pending_.empty() && !broken_) {
+        batch.clear();
+        batch.swap(pending_);
+        // Senders waiting for room may queue while this batch is written.
+        changed_.notify_all();
         lock.unlock();
-        const bool written = writeAll(fd_, writing);
+        const bool written = writeAll(fd_, batch);
         lock.lock();
         if (!written) {
             broken_ = true;
             pending_.clear();
-            pendingChanged_.notify_all();
-            return;
         }
     }
+    writing_ = false;
+    changed_.notify_all();
 }
 
 }  // namespace fi

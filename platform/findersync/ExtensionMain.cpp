@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -27,6 +28,7 @@
 #include "platform/findersync/FinderSyncController.hpp"
 #include "platform/findersync/LineReader.hpp"
 #include "platform/findersync/PrincipalClass.hpp"
+#include "platform/findersync/RequestThreads.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/Dictionary.hpp"
 #include "platform/foundation/Dispatch.hpp"
@@ -49,6 +51,11 @@ constexpr std::size_t kMaximumRequestsInHand = 4096;
 // How often the children of requests cut short are asked again to end, as
 // a request may start one after the first call.
 constexpr auto kChildSignalInterval = 50ms;
+// How often the threads and the delayed answers are looked at while there
+// are any.
+constexpr auto kLookAgainInterval =
+    std::min<std::chrono::milliseconds>(fi::RequestThreads::kStallInterval, fi::ChannelOutput::kMaximumDelay);
+constexpr int kLookAgainMilliseconds = static_cast<int>(kLookAgainInterval.count());
 
 // The request the calling thread serves, for the badges it sets.
 thread_local std::optional<std::uint64_t> servedRequest;
@@ -112,37 +119,34 @@ bool takeSignals(int signals) {
     return any;
 }
 
+// Requests read and not yet done. The count is kept without a lock; the
+// lock is for the waits for it to reach 0.
 class RequestsInHand {
 public:
-    void add() {
+    void add() { count_.fetch_add(1, std::memory_order_relaxed); }
+    void remove(std::size_t count = 1) {
+        if (count_.fetch_sub(count, std::memory_order_acq_rel) != count) return;
         const std::lock_guard lock(mutex_);
-        ++count_;
+        changed_.notify_all();
     }
-    void remove() {
-        const std::lock_guard lock(mutex_);
-        if (--count_ == 0) changed_.notify_all();
-    }
-    bool full() {
-        const std::lock_guard lock(mutex_);
-        return count_ >= kMaximumRequestsInHand;
-    }
+    bool full() const { return count_.load(std::memory_order_relaxed) >= kMaximumRequestsInHand; }
     // Whether none is left within limit.
     template <class Duration>
     bool waitUntilNone(Duration limit) {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, limit, [&] { return count_ == 0; });
+        return changed_.wait_for(lock, limit, [&] { return count_.load(std::memory_order_acquire) == 0; });
     }
 
 private:
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::size_t count_ = 0;
+    std::atomic<std::size_t> count_{0};
 };
 
 template <class Message>
-void send(fi::ChannelOutput& output, const Diagnostics& diagnostics, const Message& message) {
+void send(fi::ChannelOutput& output, const Diagnostics& diagnostics, const Message& message, bool moreSoon = false) {
     if (const auto line = channel::encode(channel::ExtensionMessage(message)))
-        output.send(*line);
+        output.send(*line, moreSoon);
     else
         diagnostics.report("channel: a message was not sent: " + line.reason());
 }
@@ -187,16 +191,20 @@ public:
         for (;;) {
             const bool reading = !requests_.full();
             pollfd watched[] = {{signals_, POLLIN, 0}, {reading ? input_ : -1, POLLIN, 0}};
-            // While too many requests are in hand, look again now and then.
-            if (::poll(watched, 2, reading ? -1 : 10) < 0 && errno != EINTR) break;
+            // While requests wait for a thread, answers wait to be written,
+            // or too many requests are in hand, the wait is short, to look at
+            // them again.
+            const bool looking = threads_.hasWaiting() || output_.hasDelayed() || !reading;
+            if (::poll(watched, 2, looking ? kLookAgainMilliseconds : -1) < 0 && errno != EINTR) break;
+            lookAgain();
             if (takeSignals(signals_)) return cutShort();
             if (!reading || watched[1].revents == 0) continue;
             const auto fill = reader.fill();
             while (const auto line = reader.nextLine()) handle(*line);
-            if (fill == fi::LineReader::Fill::EndOfFile || fill == fi::LineReader::Fill::Failed) {
-                if (!reader.rest().empty()) handle(fi::LineReader::Line{reader.rest(), false});
-                break;
-            }
+            const bool ended = fill == fi::LineReader::Fill::EndOfFile || fill == fi::LineReader::Fill::Failed;
+            if (ended && !reader.rest().empty()) handle(fi::LineReader::Line{reader.rest(), false});
+            submitBatch();
+            if (ended) break;
         }
         finishRequestsInHand();
     }
@@ -230,27 +238,41 @@ private:
             principal->endObservingDirectoryAtURL(folder);
         });
     }
+    // Requests read together are handed to the threads together.
     void serveMessage(const channel::BadgeRequest& request) {
         requests_.add();
-        dispatch_async(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0), [this, request] {
+        batch_.push_back([this, request] {
             servedRequest = request.id;
             principal_->requestBadgeIdentifierForURL(request.url);
             servedRequest.reset();
-            send(output_, diagnostics_, channel::RequestDone{request.id});
+            // While more requests wait, the answer may go out with theirs.
+            send(output_, diagnostics_, channel::RequestDone{request.id}, threads_.hasWaiting());
             requests_.remove();
         });
+    }
+    void submitBatch() {
+        if (!batch_.empty()) threads_.submit(std::move(batch_));
+        batch_.clear();
     }
 
     // The host has closed the channel: the requests in hand are finished,
     // unless a signal cuts them short meanwhile.
     void finishRequestsInHand() {
-        while (!requests_.waitUntilNone(kChildSignalInterval))
+        while (!requests_.waitUntilNone(kLookAgainInterval)) {
+            lookAgain();
             if (takeSignals(signals_)) return cutShort();
+        }
     }
 
-    // Nothing more is read; the tools the requests in hand wait for are
-    // stopped, so those requests end without an answer.
+    void lookAgain() {
+        threads_.startThreadIfStalled();
+        output_.flushDelayed();
+    }
+
+    // Nothing more is read, requests not yet started are dropped, and the
+    // tools the others wait for are stopped, so they end without an answer.
     void cutShort() {
+        requests_.remove(threads_.discardWaiting());
         do {
             fi::signalChildProcesses(SIGTERM);
         } while (!requests_.waitUntilNone(kChildSignalInterval));
@@ -262,6 +284,8 @@ private:
     int input_;
     int signals_;
     RequestsInHand requests_;
+    std::vector<fi::RequestThreads::Work> batch_;
+    fi::RequestThreads threads_;
     std::uint64_t lineNumber_ = 0;
 };
 
@@ -303,7 +327,7 @@ int NSExtensionMain(int /*argc*/, char* argv[]) {
 
     const bool saved = UserDefaults::standardUserDefaults()->synchronize();
     send(output, diagnostics, channel::Closing{saved});
-    output.finish();
+    output.flush();
     fi::FinderSyncController::defaultController()->setObserver({});
     return 0;
 }

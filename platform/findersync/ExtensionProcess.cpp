@@ -85,15 +85,20 @@ void ExtensionProcess::send(const channel::HostMessage& message) {
 }
 
 void ExtensionProcess::transfer() {
-    while (!outgoing_.empty() && !ended_) {
-        const ssize_t count = ::send(socket_, outgoing_.data(), outgoing_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    while (sent_ < outgoing_.size() && !ended_) {
+        const ssize_t count =
+            ::send(socket_, outgoing_.data() + sent_, outgoing_.size() - sent_, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (count < 0) {
             if (errno == EINTR) continue;
             // The extension is gone when it refuses a write; reading tells.
-            if (errno != EAGAIN && errno != EWOULDBLOCK) outgoing_.clear();
+            if (errno != EAGAIN && errno != EWOULDBLOCK) sent_ = outgoing_.size();
             break;
         }
-        outgoing_.erase(0, static_cast<std::size_t>(count));
+        sent_ += static_cast<std::size_t>(count);
+    }
+    if (sent_ == outgoing_.size()) {
+        outgoing_.clear();
+        sent_ = 0;
     }
     if (closing_ && outgoing_.empty()) ::shutdown(socket_, SHUT_WR);
 

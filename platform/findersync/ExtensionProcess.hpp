@@ -64,7 +64,8 @@ private:
     std::shared_ptr<ns::Task> task_;
     int socket_;
     LineReader reader_;
-    std::string outgoing_;
+    std::string outgoing_;  // written up to sent_
+    std::size_t sent_ = 0;
     std::vector<channel::ExtensionMessage> received_;
     bool ended_ = false;
     bool closing_ = false;

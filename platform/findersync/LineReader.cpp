@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace fi {
@@ -14,41 +15,41 @@ constexpr std::size_t kReadBytes = 64 * 1024;
 }  // namespace
 
 LineReader::Fill LineReader::fill() {
-    // Lines already answered are dropped before reading more.
+    // Lines already answered make room before reading more.
     if (start_ > 0) {
-        buffer_.erase(0, start_);
+        std::copy(buffer_.begin() + static_cast<std::ptrdiff_t>(start_),
+                  buffer_.begin() + static_cast<std::ptrdiff_t>(end_), buffer_.begin());
+        end_ -= start_;
         start_ = 0;
     }
-    const std::size_t used = buffer_.size();
-    buffer_.resize(used + kReadBytes);
+    if (buffer_.size() < end_ + kReadBytes) buffer_.resize(end_ + kReadBytes);
     for (;;) {
-        const ssize_t count = ::read(fd_, buffer_.data() + used, kReadBytes);
+        const ssize_t count = ::read(fd_, buffer_.data() + end_, kReadBytes);
         if (count >= 0) {
-            buffer_.resize(used + static_cast<std::size_t>(count));
+            end_ += static_cast<std::size_t>(count);
             return count == 0 ? Fill::EndOfFile : Fill::Read;
         }
         if (errno == EINTR) continue;
-        buffer_.resize(used);
         return errno == EAGAIN || errno == EWOULDBLOCK ? Fill::WouldBlock : Fill::Failed;
     }
 }
 
 std::optional<LineReader::Line> LineReader::nextLine() {
     for (;;) {
-        const std::string_view unread = std::string_view(buffer_).substr(start_);
-        const std::size_t end = unread.find('\n', searched_);
+        const std::string_view text = unread();
+        const std::size_t end = text.find('\n', searched_);
         if (end == std::string_view::npos) {
             if (skippingLong_) {
                 // Nothing of a line over the bound is kept.
-                start_ = buffer_.size();
+                start_ = end_;
                 searched_ = 0;
-            } else if (unread.size() > kMaximumLineBytes) {
+            } else if (text.size() > kMaximumLineBytes) {
                 skippingLong_ = true;
-                start_ = buffer_.size();
+                start_ = end_;
                 searched_ = 0;
-                return Line{unread.substr(0, kMaximumLineBytes), true};
+                return Line{text.substr(0, kMaximumLineBytes), true};
             } else {
-                searched_ = unread.size();
+                searched_ = text.size();
             }
             return std::nullopt;
         }
@@ -58,8 +59,8 @@ std::optional<LineReader::Line> LineReader::nextLine() {
             skippingLong_ = false;
             continue;
         }
-        if (end > kMaximumLineBytes) return Line{unread.substr(0, kMaximumLineBytes), true};
-        return Line{unread.substr(0, end), false};
+        if (end > kMaximumLineBytes) return Line{text.substr(0, kMaximumLineBytes), true};
+        return Line{text.substr(0, end), false};
     }
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace fi {
 
@@ -37,11 +38,16 @@ public:
     std::optional<Line> nextLine();
     // The bytes after the last "\n" at the end of the input: a last line
     // without its "\n".
-    std::string_view rest() const { return std::string_view(buffer_).substr(start_); }
+    std::string_view rest() const { return unread(); }
 
 private:
+    std::string_view unread() const { return std::string_view(buffer_.data() + start_, end_ - start_); }
+
     int fd_;
-    std::string buffer_;
+    // Bytes read are buffer_[0, end_); the buffer only grows, so a read
+    // never clears memory it is about to fill.
+    std::vector<char> buffer_;
+    std::size_t end_ = 0;
     std::size_t start_ = 0;      // where the unread lines begin
     std::size_t searched_ = 0;   // bytes from start_ known to hold no "\n"
     bool skippingLong_ = false;  // dropping the rest of a line over the bound

@@ -92,19 +92,19 @@ ns::Result<BadgeSession::Shown> BadgeSession::show(const std::string& folder) {
     printer_.beginFolder(folder);
 
     FolderWalk walk(folder, settings_.includeHidden);
-    bool walked = false;
+    std::optional<WalkedItem> next = walk.next();
+    reportProblems(walk);
     for (;;) {
-        while (!walked && inFlight_ < settings_.requestsInFlight && waiting_.size() < kMaximumWaiting) {
-            auto item = walk.next();
-            reportProblems(walk);
-            if (!item) {
-                walked = true;
-                break;
-            }
-            auto url = fileURL(joinedPath(absolute, item->relativePath), item->isFolder);
+        // Bundles are what takes time to answer: at most so many of them
+        // are asked for at once.
+        while (next && waiting_.size() < kMaximumWaiting &&
+               (!next->isBundle || bundlesInFlight_ < settings_.bundlesInFlight)) {
+            auto url = fileURL(joinedPath(absolute, next->relativePath), next->isFolder);
             const auto id = host_->requestBadge(url);
-            ++inFlight_;
-            waiting_.push_back(Waiting{id, std::move(*item), std::move(url), {}, false});
+            if (next->isBundle) ++bundlesInFlight_;
+            waiting_.push_back(Waiting{id, std::move(*next), std::move(url), {}, false});
+            next = walk.next();
+            reportProblems(walk);
         }
         if (waiting_.empty()) break;
         auto served = serveOnce();
@@ -122,7 +122,7 @@ void BadgeSession::answered(std::uint64_t id, const ns::Ref<ns::String>& badge) 
     auto& item = waiting_[id - waiting_.front().id];
     item.badge = badge ? ns::utf8(badge) : std::string();
     item.answered = true;
-    --inFlight_;
+    if (item.item.isBundle) --bundlesInFlight_;
 }
 
 void BadgeSession::printAnswered(const std::string& folder) {

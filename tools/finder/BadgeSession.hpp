@@ -1,8 +1,9 @@
 // One run of the extension for finder: the folders are walked, a request is
 // sent for every item as it is reached, with at most the chosen number of
-// requests in flight, and each item is printed, in order, as soon as it and
-// the items before it have their badges. Memory stays bounded: besides the
-// walk, at most kMaximumWaiting items wait to be printed.
+// requests for bundles in flight (other items are answered at once), and
+// each item is printed, in order, as soon as it and the items before it
+// have their badges. Memory stays bounded: besides the walk, at most
+// kMaximumWaiting items wait to be printed.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +22,7 @@ namespace pelloray::finder {
 
 struct SessionSettings {
     std::string extensionBundle;
-    unsigned requestsInFlight = 1;
+    unsigned bundlesInFlight = 1;
     bool includeHidden = false;
     bool badgedOnly = false;
     std::string badge;   // only items with this badge, when not empty
@@ -84,7 +85,7 @@ private:
     int interruptDescriptor_;
     std::unique_ptr<fi::ExtensionHost> host_;
     std::deque<Waiting> waiting_;
-    std::size_t inFlight_ = 0;
+    std::size_t bundlesInFlight_ = 0;
     std::size_t itemsShown_ = 0;
     int interruption_ = 0;
     bool hadProblems_ = false;

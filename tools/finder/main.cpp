@@ -69,7 +69,7 @@ int interruptions() {
 SessionSettings settingsOf(const Options& options) {
     SessionSettings settings;
     settings.extensionBundle = options.extensionBundle.empty() ? defaultExtensionBundle() : options.extensionBundle;
-    settings.requestsInFlight = options.jobs != 0 ? options.jobs : usableProcessors();
+    settings.bundlesInFlight = options.jobs != 0 ? options.jobs : usableProcessors();
     settings.includeHidden = options.includeHidden;
     settings.badgedOnly = options.badgedOnly;
     settings.badge = options.badge;
