@@ -130,6 +130,7 @@ public:
         changed_.notify_all();
     }
     bool full() const { return count_.load(std::memory_order_relaxed) >= kMaximumRequestsInHand; }
+    bool none() const { return count_.load(std::memory_order_acquire) == 0; }
     // Whether none is left within limit.
     template <class Duration>
     bool waitUntilNone(Duration limit) {
@@ -191,10 +192,9 @@ public:
         for (;;) {
             const bool reading = !requests_.full();
             pollfd watched[] = {{signals_, POLLIN, 0}, {reading ? input_ : -1, POLLIN, 0}};
-            // While requests wait for a thread, answers wait to be written,
-            // or too many requests are in hand, the wait is short, to look at
-            // them again.
-            const bool looking = threads_.hasWaiting() || output_.hasDelayed() || !reading;
+            // While requests are in hand (they may wait for a thread, their
+            // answers to be written), the wait is short, to look at them again.
+            const bool looking = !requests_.none() || output_.hasDelayed();
             if (::poll(watched, 2, looking ? kLookAgainMilliseconds : -1) < 0 && errno != EINTR) break;
             lookAgain();
             if (takeSignals(signals_)) return cutShort();

@@ -16,7 +16,8 @@ RequestThreads::~RequestThreads() {
 
 void RequestThreads::submit(std::vector<Work> batch) {
     const std::lock_guard lock(mutex_);
-    for (auto& work : batch) waiting_.push_back(std::move(work));
+    const auto now = Clock::now();
+    for (auto& work : batch) waiting_.push_back(Waiting{std::move(work), now});
     if (!waiting_.empty() && !isMakingProgress(Clock::now())) addThread();
 }
 
@@ -27,7 +28,9 @@ bool RequestThreads::hasWaiting() {
 
 void RequestThreads::startThreadIfStalled() {
     const std::lock_guard lock(mutex_);
-    if (!waiting_.empty() && !isMakingProgress(Clock::now())) addThread();
+    if (waiting_.empty() || wakeups_ > 0 || starting_ > 0) return;
+    const auto now = Clock::now();
+    if (!isMakingProgress(now) || now - waiting_.front().since >= kStallInterval) addThread();
 }
 
 std::size_t RequestThreads::discardWaiting() {
@@ -70,7 +73,7 @@ void RequestThreads::serve(std::size_t index) {
             if (wakeups_ > 0) --wakeups_;
             continue;
         }
-        auto work = std::move(waiting_.front());
+        auto work = std::move(waiting_.front().work);
         waiting_.pop_front();
         busy_[index] = Busy{true, Clock::now()};
         lock.unlock();

@@ -1,12 +1,13 @@
 // The threads the extension serves badge requests on. Requests are taken in
 // the order they came; a thread takes the next one as soon as it is done
 // with one, so quick requests are served one after the other by the
-// threads already awake, without waking a thread for each. A request may
-// wait for a child process for as long as it runs, though: when requests
-// are waiting and every thread has been on its request for kStallInterval,
-// one more thread joins (an idle one, or a new one up to kMaximumThreads),
-// and another after each further interval. Threads stay for the next
-// requests.
+// threads already awake, without waking a thread for each. One more thread
+// joins (an idle one, or a new one up to kMaximumThreads), and another
+// after each further kStallInterval, while requests wait and either every
+// thread has been on its request for kStallInterval (a request may wait for
+// a child process for as long as it runs) or the oldest waiting request has
+// waited that long (more come than the threads serve). Threads stay for the
+// next requests.
 //
 // The owner calls startThreadIfStalled at least every kStallInterval while
 // hasWaiting() (the extension's reading thread does, between reads).
@@ -58,7 +59,11 @@ private:
 
     std::mutex mutex_;
     std::condition_variable available_;
-    std::deque<Work> waiting_;
+    struct Waiting {
+        Work work;
+        Clock::time_point since;  // when it came
+    };
+    std::deque<Waiting> waiting_;
     std::vector<std::thread> threads_;
     std::vector<Busy> busy_;  // one for each thread
     std::size_t idle_ = 0;
