@@ -16,19 +16,20 @@ namespace {
 
 using namespace std::string_view_literals;
 
-// The tool's words about path: the rest of the first line that begins
-// "<path>: ", else its first line that says anything.
+// The tool's words about path: the rest of the line that begins
+// "<path>: " (the path may hold line feeds), else its first line that says
+// anything.
 std::u16string toolSays(std::u16string_view output, std::u16string_view path) {
     const std::u16string prefix = std::u16string(path) + u": ";
-    std::u16string_view first;
-    while (!output.empty()) {
-        const auto end = output.find(u'\n');
-        const auto line = output.substr(0, end);
-        output.remove_prefix(end == std::u16string_view::npos ? output.size() : end + 1);
-        if (line.starts_with(prefix)) return std::u16string(line.substr(prefix.size()));
-        if (first.empty()) first = line;
+    for (auto at = output.find(prefix); at != std::u16string_view::npos; at = output.find(prefix, at + 1)) {
+        if (at != 0 && output[at - 1] != u'\n') continue;
+        const auto said = output.substr(at + prefix.size());
+        return std::u16string(said.substr(0, said.find(u'\n')));
     }
-    return first.empty() ? u"the code-signing tool said nothing" : std::u16string(first);
+    const auto start = output.find_first_not_of(u'\n');
+    if (start == std::u16string_view::npos) return u"the code-signing tool said nothing";
+    const auto first = output.substr(start);
+    return std::u16string(first.substr(0, first.find(u'\n')));
 }
 
 ns::Ref<ns::String> withoutAnswer(const ProbeResult& probe, const ns::Ref<ns::String>& tool) {

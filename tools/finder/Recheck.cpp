@@ -20,7 +20,8 @@ ns::Result<std::size_t> forgetVerdicts(const std::string& extensionBundle,
     const auto defaults = ns::UserDefaults::standardUserDefaults();
 
     std::vector<ns::Ref<ns::String>> forgotten;
-    for (const auto& [key, value] : defaults->dictionaryRepresentation()->entries()) {
+    const auto entries = defaults->dictionaryRepresentation();
+    for (const auto& [key, value] : entries->entries()) {
         const auto text = ns::cast<ns::String>(key);
         const auto path = text ? bundlePathOfVerdictKey(text->view()) : std::nullopt;
         if (path && bundlePaths.contains(std::u16string(*path))) forgotten.push_back(text);
