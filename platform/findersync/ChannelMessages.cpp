@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "platform/findersync/Overloaded.hpp"
 #include "platform/foundation/Array.hpp"
 #include "platform/foundation/Data.hpp"
 #include "platform/foundation/Dictionary.hpp"
@@ -17,11 +18,6 @@
 namespace fi::channel {
 
 namespace {
-
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
 
 // The names of the messages and of their fields, made once.
 struct Words {

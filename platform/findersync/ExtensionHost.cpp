@@ -7,17 +7,13 @@
 #include <cerrno>
 
 #include "platform/findersync/ExtensionProcess.hpp"
+#include "platform/findersync/Overloaded.hpp"
 #include "platform/foundation/String.hpp"
 #include "platform/foundation/URL.hpp"
 
 namespace fi {
 
 namespace {
-
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
 
 // Waits until one of the descriptors is ready; interrupted waits end early,
 // which the caller's loop takes as a wake-up with nothing to do.
