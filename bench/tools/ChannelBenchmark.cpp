@@ -110,20 +110,20 @@ Sides& sides() {
     return instance;
 }
 
-void BM_InProcess(benchmark::State& state) {
+void requestsInProcess(benchmark::State& state) {
     for (auto _ : state) sides().inProcess();
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kRequests));
 }
-BENCHMARK(BM_InProcess)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(requestsInProcess)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_ThroughChannel(benchmark::State& state) {
+void requestsThroughChannel(benchmark::State& state) {
     for (auto _ : state) sides().throughChannel();
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kRequests));
 }
-BENCHMARK(BM_ThroughChannel)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(requestsThroughChannel)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Both in turn, so that a machine whose load changes weighs on both alike.
-void BM_ChannelOverInProcess(benchmark::State& state) {
+void channelOverInProcess(benchmark::State& state) {
     std::chrono::steady_clock::duration inProcess{}, channel{};
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -135,7 +135,7 @@ void BM_ChannelOverInProcess(benchmark::State& state) {
     }
     state.counters["ratio"] = static_cast<double>(channel.count()) / static_cast<double>(inProcess.count());
 }
-BENCHMARK(BM_ChannelOverInProcess)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(channelOverInProcess)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Shows the results as usual and keeps the ratio.
 class RatioReporter : public benchmark::ConsoleReporter {

@@ -87,74 +87,84 @@ private:
 };
 
 // The fields of one message as they are read, each checked for its type.
+// A field that is missing or of the wrong type reads as empty and is
+// remembered; the first one is the message's failure.
 class Reader {
 public:
     explicit Reader(ns::Ref<ns::Dictionary> fields) : fields_(std::move(fields)) {}
 
-    ns::Result<ns::Ref<ns::String>> text(std::u16string_view key) const {
-        if (auto value = fields_->objectForKeyAs<ns::String>(key)) return value;
-        return missing(key, "a text");
+    const std::optional<ns::Failure>& failure() const { return failure_; }
+
+    ns::Ref<ns::String> text(const ns::Ref<ns::String>& key) {
+        if (auto value = fields_->objectForKeyAs<ns::String>(key->view())) return value;
+        missing(key, "a text");
+        return nullptr;
     }
-    ns::Result<std::uint64_t> unsignedInteger(std::u16string_view key) const {
-        const auto number = fields_->objectForKeyAs<ns::Number>(key);
+    std::uint64_t unsignedInteger(const ns::Ref<ns::String>& key) {
+        const auto number = fields_->objectForKeyAs<ns::Number>(key->view());
         if (!number || !number->isIntegral() || number->isBoolean() ||
-            (number->kind() == ns::Number::Kind::Signed && number->integerValue() < 0))
-            return missing(key, "a whole number of 0 or more");
+            (number->kind() == ns::Number::Kind::Signed && number->integerValue() < 0)) {
+            missing(key, "a whole number of 0 or more");
+            return 0;
+        }
         return number->unsignedIntegerValue();
     }
-    ns::Result<std::int64_t> integer(std::u16string_view key) const {
-        const auto number = fields_->objectForKeyAs<ns::Number>(key);
+    std::int64_t integer(const ns::Ref<ns::String>& key) {
+        const auto number = fields_->objectForKeyAs<ns::Number>(key->view());
         if (!number || !number->isIntegral() || number->isBoolean() ||
             (number->kind() == ns::Number::Kind::Unsigned &&
-             number->unsignedIntegerValue() > std::uint64_t{std::numeric_limits<std::int64_t>::max()}))
-            return missing(key, "a whole number");
+             number->unsignedIntegerValue() > std::uint64_t{std::numeric_limits<std::int64_t>::max()})) {
+            missing(key, "a whole number");
+            return 0;
+        }
         return number->integerValue();
     }
-    ns::Result<bool> boolean(std::u16string_view key) const {
-        const auto number = fields_->objectForKeyAs<ns::Number>(key);
-        if (!number || !number->isBoolean()) return missing(key, "true or false");
+    bool boolean(const ns::Ref<ns::String>& key) {
+        const auto number = fields_->objectForKeyAs<ns::Number>(key->view());
+        if (!number || !number->isBoolean()) {
+            missing(key, "true or false");
+            return false;
+        }
         return number->boolValue();
     }
-    ns::Result<ns::Ref<ns::URL>> url(std::u16string_view key) const {
-        const auto text = fields_->objectForKeyAs<ns::String>(key);
-        if (auto url = text ? ns::URL::URLWithString(text) : nullptr) return url;
-        return missing(key, "a URL");
+    ns::Ref<ns::URL> url(const ns::Ref<ns::String>& key) {
+        if (auto url = urlIn(fields_->objectForKey(key->view()))) return url;
+        missing(key, "a URL");
+        return nullptr;
     }
-    // Absent for null; a failure for anything but null or a URL.
-    ns::Result<ns::Ref<ns::URL>> optionalURL(std::u16string_view key) const {
-        if (isNull(key)) return ns::Ref<ns::URL>();
-        return url(key);
+    // Absent for null or a missing field.
+    ns::Ref<ns::URL> optionalURL(const ns::Ref<ns::String>& key) { return isNull(key) ? nullptr : url(key); }
+    std::optional<std::uint64_t> optionalUnsigned(const ns::Ref<ns::String>& key) {
+        if (isNull(key)) return std::nullopt;
+        return unsignedInteger(key);
     }
-    ns::Result<std::optional<std::uint64_t>> optionalUnsigned(std::u16string_view key) const {
-        if (isNull(key)) return std::optional<std::uint64_t>();
-        auto value = unsignedInteger(key);
-        if (!value) return value.failure();
-        return std::optional<std::uint64_t>(*value);
-    }
-    ns::Result<std::vector<ns::Ref<ns::URL>>> urls(std::u16string_view key) const {
-        const auto list = fields_->objectForKeyAs<ns::Array>(key);
-        if (!list) return missing(key, "a list of URLs");
+    std::vector<ns::Ref<ns::URL>> urls(const ns::Ref<ns::String>& key) {
+        const auto list = fields_->objectForKeyAs<ns::Array>(key->view());
         std::vector<ns::Ref<ns::URL>> urls;
-        for (const auto& member : *list) {
-            const auto text = ns::cast<ns::String>(member);
-            auto url = text ? ns::URL::URLWithString(text) : nullptr;
-            if (!url) return missing(key, "a list of URLs");
+        for (const auto& member : list ? list->objects() : ns::Array::Storage{}) {
+            auto url = urlIn(member);
+            if (!url) break;
             urls.push_back(std::move(url));
         }
+        if (!list || urls.size() != list->count()) missing(key, "a list of URLs");
         return urls;
     }
 
 private:
-    // Missing and null alike.
-    bool isNull(std::u16string_view key) const {
-        const auto value = fields_->objectForKey(key);
+    static ns::Ref<ns::URL> urlIn(const ns::Ref<ns::Object>& value) {
+        const auto text = ns::cast<ns::String>(value);
+        return text ? ns::URL::URLWithString(text) : nullptr;
+    }
+    bool isNull(const ns::Ref<ns::String>& key) const {
+        const auto value = fields_->objectForKey(key->view());
         return !value || ns::isKind<ns::Null>(value);
     }
-    static ns::Failure missing(std::u16string_view key, const char* what) {
-        return ns::fail("\"" + ns::utf8(ns::String::withUnits(key)) + "\" must be " + what);
+    void missing(const ns::Ref<ns::String>& key, const char* what) {
+        if (!failure_) failure_ = ns::fail("\"" + ns::utf8(key) + "\" must be " + what);
     }
 
     ns::Ref<ns::Dictionary> fields_;
+    std::optional<ns::Failure> failure_;
 };
 
 ns::Result<Reader> readLine(std::string_view line) {
@@ -168,10 +178,12 @@ ns::Result<Reader> readLine(std::string_view line) {
     return Reader(fields);
 }
 
-// Each field read in turn; the first failure is the message's.
-#define PELLORAY_READ(variable, expression) \
-    auto variable = (expression);           \
-    if (!variable) return variable.failure()
+// The message, unless one of the fields read for it failed.
+template <class Message>
+ns::Result<Message> checked(const Reader& fields, Message message) {
+    if (fields.failure()) return *fields.failure();
+    return message;
+}
 
 }  // namespace
 
@@ -230,62 +242,46 @@ ns::Result<std::string> encode(const ExtensionMessage& message) {
 
 ns::Result<HostMessage> decodeHostMessage(std::string_view line) {
     const auto& w = words();
-    PELLORAY_READ(fields, readLine(line));
-    PELLORAY_READ(kind, fields->text(w.kind->view()));
-    const auto name = (*kind)->view();
-    if (name == w.hello->view()) {
-        PELLORAY_READ(version, fields->integer(w.version->view()));
-        return HostMessage(HostHello{*version});
-    }
-    if (name == w.beginObserving->view() || name == w.endObserving->view()) {
-        PELLORAY_READ(folder, fields->url(w.url->view()));
-        if (name == w.beginObserving->view()) return HostMessage(BeginObserving{*folder});
-        return HostMessage(EndObserving{*folder});
-    }
-    if (name == w.requestBadge->view()) {
-        PELLORAY_READ(id, fields->unsignedInteger(w.id->view()));
-        PELLORAY_READ(url, fields->url(w.url->view()));
-        return HostMessage(BadgeRequest{*id, *url});
-    }
-    return ns::fail("unknown kind \"" + ns::utf8(*kind) + "\"");
+    auto read = readLine(line);
+    if (!read) return read.failure();
+    auto& fields = *read;
+    const auto kind = fields.text(w.kind);
+    if (!kind) return *fields.failure();
+    const auto name = kind->view();
+    // The fields are read in order of the braces, so the first one missing
+    // is the one reported.
+    if (name == w.hello->view()) return checked(fields, HostMessage(HostHello{fields.integer(w.version)}));
+    if (name == w.beginObserving->view()) return checked(fields, HostMessage(BeginObserving{fields.url(w.url)}));
+    if (name == w.endObserving->view()) return checked(fields, HostMessage(EndObserving{fields.url(w.url)}));
+    if (name == w.requestBadge->view())
+        return checked(fields, HostMessage(BadgeRequest{fields.unsignedInteger(w.id), fields.url(w.url)}));
+    return ns::fail("unknown kind \"" + ns::utf8(kind) + "\"");
 }
 
 ns::Result<ExtensionMessage> decodeExtensionMessage(std::string_view line) {
     const auto& w = words();
-    PELLORAY_READ(fields, readLine(line));
-    PELLORAY_READ(kind, fields->text(w.kind->view()));
-    const auto name = (*kind)->view();
-    if (name == w.hello->view()) {
-        PELLORAY_READ(version, fields->integer(w.version->view()));
-        PELLORAY_READ(principal, fields->text(w.principal->view()));
-        return ExtensionMessage(ExtensionHello{*version, ns::utf8(*principal)});
-    }
-    if (name == w.monitoredFolders->view()) {
-        PELLORAY_READ(folders, fields->urls(w.urls->view()));
-        return ExtensionMessage(MonitoredFolders{std::move(*folders)});
-    }
-    if (name == w.badgeRegistered->view()) {
-        PELLORAY_READ(identifier, fields->text(w.identifier->view()));
-        PELLORAY_READ(label, fields->text(w.label->view()));
-        PELLORAY_READ(image, fields->optionalURL(w.image->view()));
-        return ExtensionMessage(RegisteredBadge{*identifier, *label, *image});
-    }
+    auto read = readLine(line);
+    if (!read) return read.failure();
+    auto& fields = *read;
+    const auto kind = fields.text(w.kind);
+    if (!kind) return *fields.failure();
+    const auto name = kind->view();
+    if (name == w.hello->view())
+        return checked(fields,
+                       ExtensionMessage(ExtensionHello{fields.integer(w.version), ns::utf8(fields.text(w.principal))}));
+    if (name == w.monitoredFolders->view())
+        return checked(fields, ExtensionMessage(MonitoredFolders{fields.urls(w.urls)}));
+    if (name == w.badgeRegistered->view())
+        return checked(fields, ExtensionMessage(RegisteredBadge{fields.text(w.identifier), fields.text(w.label),
+                                                                fields.optionalURL(w.image)}));
     if (name == w.ready->view()) return ExtensionMessage(Ready{});
-    if (name == w.badgeSet->view()) {
-        PELLORAY_READ(identifier, fields->text(w.identifier->view()));
-        PELLORAY_READ(url, fields->url(w.url->view()));
-        PELLORAY_READ(request, fields->optionalUnsigned(w.request->view()));
-        return ExtensionMessage(BadgeSet{*identifier, *url, *request});
-    }
-    if (name == w.requestDone->view()) {
-        PELLORAY_READ(id, fields->unsignedInteger(w.id->view()));
-        return ExtensionMessage(RequestDone{*id});
-    }
-    if (name == w.closing->view()) {
-        PELLORAY_READ(saved, fields->boolean(w.saved->view()));
-        return ExtensionMessage(Closing{*saved});
-    }
-    return ns::fail("unknown kind \"" + ns::utf8(*kind) + "\"");
+    if (name == w.badgeSet->view())
+        return checked(fields, ExtensionMessage(BadgeSet{fields.text(w.identifier), fields.url(w.url),
+                                                         fields.optionalUnsigned(w.request)}));
+    if (name == w.requestDone->view())
+        return checked(fields, ExtensionMessage(RequestDone{fields.unsignedInteger(w.id)}));
+    if (name == w.closing->view()) return checked(fields, ExtensionMessage(Closing{fields.boolean(w.saved)}));
+    return ns::fail("unknown kind \"" + ns::utf8(kind) + "\"");
 }
 
 }  // namespace fi::channel

@@ -241,7 +241,7 @@ private:
     // Requests read together are handed to the threads together.
     void serveMessage(const channel::BadgeRequest& request) {
         requests_.add();
-        batch_.push_back([this, request] {
+        batch_.emplace_back([this, request] {
             servedRequest = request.id;
             principal_->requestBadgeIdentifierForURL(request.url);
             servedRequest.reset();

@@ -89,7 +89,7 @@ ns::UserDefaults extensionStore(const std::filesystem::path& home) {
 }
 
 ns::Ref<ns::String> keyOf(const std::filesystem::path& bundle) {
-    const auto key = pelloray::bundleVersionAt(ns::String::withFileSystemRepresentation(bundle.string())).key;
+    auto key = pelloray::bundleVersionAt(ns::String::withFileSystemRepresentation(bundle.string())).key;
     EXPECT_TRUE(key) << bundle;
     return key;
 }
