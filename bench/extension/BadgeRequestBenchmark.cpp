@@ -20,6 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Basalt/Foundation+Halvern.hpp"
+#include "bench/RatioReporter.hpp"
 #include "extension/FinderSync.hpp"
 #include "extension/VerdictKey.hpp"
 #include "platform/foundation/CommonDigest.hpp"
@@ -143,26 +144,9 @@ void BM_RequestOverBareWork(benchmark::State& state) {
 }
 BENCHMARK(BM_RequestOverBareWork);
 
-// Shows the results as usual and keeps the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs)
-            if (const auto ratio = run.counters.find("ratio"); ratio != run.counters.end()) ratio_ = ratio->second;
-    }
-    std::optional<double> ratio_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    if (reporter.ratio_)
-        std::printf("cached badge request / bare work, in turn: %.2f (goal: at most 1.5)\n", *reporter.ratio_);
-    return 0;
+    return bench_support::runReportingRatio(argc, argv, "cached badge request / bare work, in turn",
+                                            " (goal: at most 1.5)");
 }

@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Basalt/Foundation+Halvern.hpp"
+#include "bench/RatioReporter.hpp"
 #include "extension/FinderSync.hpp"
 #include "extension/VerdictKey.hpp"
 #include "platform/findersync/ExtensionHost.hpp"
@@ -137,26 +138,9 @@ void channelOverInProcess(benchmark::State& state) {
 }
 BENCHMARK(channelOverInProcess)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Shows the results as usual and keeps the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs)
-            if (const auto ratio = run.counters.find("ratio"); ratio != run.counters.end()) ratio_ = ratio->second;
-    }
-    std::optional<double> ratio_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    if (reporter.ratio_)
-        std::printf("100,000 cached requests through the channel / in one process, in turn: %.2f\n", *reporter.ratio_);
-    return 0;
+    return bench_support::runReportingRatio(argc, argv,
+                                            "100,000 cached requests through the channel / in one process, in turn");
 }

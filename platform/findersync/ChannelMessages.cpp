@@ -91,9 +91,11 @@ private:
 // remembered; the first one is the message's failure.
 class Reader {
 public:
-    explicit Reader(ns::Ref<ns::Dictionary> fields) : fields_(std::move(fields)) {}
+    explicit Reader(ns::Ref<ns::Dictionary> fields) : fields_(std::move(fields)), kind_(text(words().kind)) {}
 
     const std::optional<ns::Failure>& failure() const { return failure_; }
+    // The message's kind; absent when it has none (a failure).
+    const ns::Ref<ns::String>& kind() const { return kind_; }
 
     ns::Ref<ns::String> text(const ns::Ref<ns::String>& key) {
         if (auto value = fields_->objectForKeyAs<ns::String>(key->view())) return value;
@@ -165,8 +167,10 @@ private:
 
     ns::Ref<ns::Dictionary> fields_;
     std::optional<ns::Failure> failure_;
+    ns::Ref<ns::String> kind_;
 };
 
+// The fields of a message that has a kind.
 ns::Result<Reader> readLine(std::string_view line) {
     ns::Ref<ns::Error> error;
     const auto value = ns::JSONSerialization::JSONObjectWithData(ns::Data::withString(line), 0, &error);
@@ -175,7 +179,9 @@ ns::Result<Reader> readLine(std::string_view line) {
         const auto why = error ? error->userInfo()->objectForKeyAs<ns::String>(u"NSDebugDescription") : nullptr;
         return ns::fail(value ? "not a JSON object" : "not JSON" + (why ? ": " + ns::utf8(why) : std::string()));
     }
-    return Reader(fields);
+    Reader reader(fields);
+    if (reader.failure()) return *reader.failure();
+    return reader;
 }
 
 // The message, unless one of the fields read for it failed.
@@ -245,9 +251,7 @@ ns::Result<HostMessage> decodeHostMessage(std::string_view line) {
     auto read = readLine(line);
     if (!read) return read.failure();
     auto& fields = *read;
-    const auto kind = fields.text(w.kind);
-    if (!kind) return *fields.failure();
-    const auto name = kind->view();
+    const auto name = fields.kind()->view();
     // The fields are read in order of the braces, so the first one missing
     // is the one reported.
     if (name == w.hello->view()) return checked(fields, HostMessage(HostHello{fields.integer(w.version)}));
@@ -255,7 +259,7 @@ ns::Result<HostMessage> decodeHostMessage(std::string_view line) {
     if (name == w.endObserving->view()) return checked(fields, HostMessage(EndObserving{fields.url(w.url)}));
     if (name == w.requestBadge->view())
         return checked(fields, HostMessage(BadgeRequest{fields.unsignedInteger(w.id), fields.url(w.url)}));
-    return ns::fail("unknown kind \"" + ns::utf8(kind) + "\"");
+    return ns::fail("unknown kind \"" + ns::utf8(fields.kind()) + "\"");
 }
 
 ns::Result<ExtensionMessage> decodeExtensionMessage(std::string_view line) {
@@ -263,9 +267,7 @@ ns::Result<ExtensionMessage> decodeExtensionMessage(std::string_view line) {
     auto read = readLine(line);
     if (!read) return read.failure();
     auto& fields = *read;
-    const auto kind = fields.text(w.kind);
-    if (!kind) return *fields.failure();
-    const auto name = kind->view();
+    const auto name = fields.kind()->view();
     if (name == w.hello->view())
         return checked(fields,
                        ExtensionMessage(ExtensionHello{fields.integer(w.version), ns::utf8(fields.text(w.principal))}));
@@ -281,7 +283,7 @@ ns::Result<ExtensionMessage> decodeExtensionMessage(std::string_view line) {
     if (name == w.requestDone->view())
         return checked(fields, ExtensionMessage(RequestDone{fields.unsignedInteger(w.id)}));
     if (name == w.closing->view()) return checked(fields, ExtensionMessage(Closing{fields.boolean(w.saved)}));
-    return ns::fail("unknown kind \"" + ns::utf8(kind) + "\"");
+    return ns::fail("unknown kind \"" + ns::utf8(fields.kind()) + "\"");
 }
 
 }  // namespace fi::channel

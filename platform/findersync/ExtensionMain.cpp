@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,6 +28,7 @@
 #include "platform/findersync/LineReader.hpp"
 #include "platform/findersync/PrincipalClass.hpp"
 #include "platform/findersync/RequestThreads.hpp"
+#include "platform/findersync/ShutdownSignals.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/Dictionary.hpp"
 #include "platform/foundation/Dispatch.hpp"
@@ -99,24 +99,6 @@ Result<std::string> principalClassName() {
     const auto principal = extension->objectForKeyAs<String>(u"NSExtensionPrincipalClass");
     if (!principal || principal->length() == 0) return fail("the bundle's NSExtension names no principal class");
     return utf8(principal);
-}
-
-// SIGINT, SIGTERM and SIGHUP, blocked in every thread (threads started
-// later inherit the mask) and read from a descriptor instead.
-int shutdownSignals() {
-    sigset_t signals;
-    sigemptyset(&signals);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, signal);
-    ::pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    return ::signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
-}
-
-// Reads the signals that arrived; whether there were any.
-bool takeSignals(int signals) {
-    signalfd_siginfo info;
-    bool any = false;
-    while (::read(signals, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) any = true;
-    return any;
 }
 
 // Requests read and not yet done. The count is kept without a lock; the
@@ -197,7 +179,7 @@ public:
             const bool looking = !requests_.none() || output_.hasDelayed();
             if (::poll(watched, 2, looking ? kLookAgainMilliseconds : -1) < 0 && errno != EINTR) break;
             lookAgain();
-            if (takeSignals(signals_)) return cutShort();
+            if (fi::takeShutdownSignal(signals_) != 0) return cutShort();
             if (!reading || watched[1].revents == 0) continue;
             const auto fill = reader.fill();
             while (const auto line = reader.nextLine()) handle(*line);
@@ -260,7 +242,7 @@ private:
     void finishRequestsInHand() {
         while (!requests_.waitUntilNone(kLookAgainInterval)) {
             lookAgain();
-            if (takeSignals(signals_)) return cutShort();
+            if (fi::takeShutdownSignal(signals_) != 0) return cutShort();
         }
     }
 
@@ -305,7 +287,8 @@ int NSExtensionMain(int /*argc*/, char* argv[]) {
     }
     // A host that went away makes writes fail instead of ending the process.
     ::signal(SIGPIPE, SIG_IGN);
-    const int signals = shutdownSignals();
+    // Blocked before any thread starts, so that every thread has them blocked.
+    const int signals = fi::blockShutdownSignals();
 
     fi::ChannelOutput output(channelDescriptors->output);
     send(output, diagnostics, channel::ExtensionHello{channel::kVersion, *className});

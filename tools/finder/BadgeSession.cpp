@@ -1,7 +1,6 @@
 // Requests as the walk reaches items, answers printed in the walk's order.
 #include "tools/finder/BadgeSession.hpp"
 
-#include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 
 #include "extension/CodesignTool.hpp"
 #include "extension/Explanation.hpp"
+#include "platform/findersync/ShutdownSignals.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/FileManager.hpp"
 #include "platform/foundation/String.hpp"
@@ -159,11 +159,10 @@ ns::Result<bool> BadgeSession::serveOnce() {
 }
 
 bool BadgeSession::takeInterruption() {
-    signalfd_siginfo info;
-    if (::read(interruptDescriptor_, &info, sizeof info) != static_cast<ssize_t>(sizeof info)) return false;
+    const int signal = fi::takeShutdownSignal(interruptDescriptor_);
     // The first signal is the one the run ends by.
-    if (interruption_ == 0) interruption_ = static_cast<int>(info.ssi_signo);
-    return true;
+    if (interruption_ == 0) interruption_ = signal;
+    return signal != 0;
 }
 
 bool BadgeSession::finish() {

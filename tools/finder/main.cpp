@@ -3,8 +3,6 @@
 // ones named), asks the extension for the badge of every item shown, and
 // prints the items with their badges.
 #include <sched.h>
-#include <signal.h>
-#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,6 +11,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "platform/findersync/ShutdownSignals.hpp"
 #include "platform/foundation/String.hpp"
 #include "tools/finder/AbsolutePath.hpp"
 #include "tools/finder/BadgeSession.hpp"
@@ -56,16 +55,6 @@ bool wantsColour(ColourChoice choice) {
     return ::isatty(STDOUT_FILENO) && !(noColour && *noColour) && !(term && std::string_view(term) == "dumb");
 }
 
-// SIGINT, SIGTERM and SIGHUP, read from a descriptor: they end the run
-// after the extension has stopped.
-int interruptions() {
-    sigset_t signals;
-    sigemptyset(&signals);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, signal);
-    ::sigprocmask(SIG_BLOCK, &signals, nullptr);
-    return ::signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
-}
-
 SessionSettings settingsOf(const Options& options) {
     SessionSettings settings;
     settings.extensionBundle = options.extensionBundle.empty() ? defaultExtensionBundle() : options.extensionBundle;
@@ -101,7 +90,9 @@ public:
           printer_(stdout, options.form, options.form == OutputForm::Readable && wantsColour(options.colour),
                    options.explain),
           progress_(::isatty(STDERR_FILENO) != 0),
-          interruptions_(interruptions()) {}
+          // SIGINT, SIGTERM and SIGHUP end the run after the extension has
+          // stopped.
+          interruptions_(fi::blockShutdownSignals()) {}
 
     int operator()() {
         std::vector<std::string> folders = options_.folders;
