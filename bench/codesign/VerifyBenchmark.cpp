@@ -29,7 +29,7 @@ namespace {
 
 using namespace ns::codesign;
 
-constexpr std::uint64_t sliceCodeSize = 32u << 20;
+constexpr std::uint64_t kSliceCodeSize = 32u << 20;
 
 // The signed file, made once for the whole run and removed at exit.
 class SignedSample {
@@ -39,9 +39,9 @@ public:
         folder_ = ::mkdtemp(pattern.data());
         path_ = folder_ + "/large";
         TinyMachOOptions options;
-        options.codeSize = sliceCodeSize;
+        options.codeSize = kSliceCodeSize;
         const Bytes intel = buildTinyMachO(options);
-        options.cpuType = macho::cpuArm64;
+        options.cpuType = macho::kCpuArm64;
         const Bytes universal = buildUniversalBinary({intel, buildTinyMachO(options)});
         std::ofstream(path_, std::ios::binary)
             .write(reinterpret_cast<const char*>(universal.data()), static_cast<std::streamsize>(universal.size()));
@@ -91,7 +91,7 @@ void setBytes(benchmark::State& state) {
                             static_cast<std::int64_t>(std::filesystem::file_size(sample().path())));
 }
 
-void CodesignProgramVerify(benchmark::State& state) {
+void codesignProgramVerify(benchmark::State& state) {
     for (auto _ : state) {
         if (runQuietly({CODESIGN_PROGRAM, "--verify", "-v", sample().path()}) != 0) {
             state.SkipWithError("codesign --verify failed");
@@ -100,7 +100,7 @@ void CodesignProgramVerify(benchmark::State& state) {
     setBytes(state);
 }
 
-void OpensslDigest(benchmark::State& state) {
+void opensslDigest(benchmark::State& state) {
     for (auto _ : state) {
         if (runQuietly({"openssl", "dgst", "-sha256", sample().path()}) != 0) {
             state.SkipWithError("openssl dgst failed");
@@ -109,24 +109,24 @@ void OpensslDigest(benchmark::State& state) {
     setBytes(state);
 }
 
-void VerifyInProcess(benchmark::State& state) {
+void verifyInProcess(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(verifyCode(sample().path()).verdict);
     }
     setBytes(state);
 }
 
-void Sha256InProcess(benchmark::State& state) {
+void sha256InProcess(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(digestFile(sample().path(), HashType::Sha256));
     }
     setBytes(state);
 }
 
-BENCHMARK(CodesignProgramVerify)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
-BENCHMARK(OpensslDigest)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
-BENCHMARK(VerifyInProcess)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
-BENCHMARK(Sha256InProcess)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(codesignProgramVerify)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(opensslDigest)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(verifyInProcess)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(sha256InProcess)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
 // Remembers each benchmark's time per iteration, to print the ratios after the table.
 class RatioReporter : public benchmark::ConsoleReporter {

@@ -62,7 +62,7 @@ std::optional<BundleLayout> locateBundle(const std::string& path) {
     layout.root = path;
     layout.contentFolder = shape->contentFolder;
     layout.infoPlistPath = joinPath(shape->contentFolder, shape->infoPlistRelative);
-    auto bytes = readWholeFile(layout.infoPlistPath, bundle::maximumInfoPlistBytes);
+    auto bytes = readWholeFile(layout.infoPlistPath, bundle::kMaximumInfoPlistBytes);
     if (!bytes) {
         return std::nullopt;
     }

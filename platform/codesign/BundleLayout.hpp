@@ -26,7 +26,7 @@ struct BundleLayout {
 };
 
 namespace bundle {
-inline constexpr std::uint64_t maximumInfoPlistBytes = 4u << 20;
+inline constexpr std::uint64_t kMaximumInfoPlistBytes = 4u << 20;
 }  // namespace bundle
 
 // The layout of the bundle at path; nothing when the folder has no readable

@@ -17,12 +17,12 @@ namespace ns::codesign {
 
 namespace {
 
-constexpr const char* codeDirectoryHashesPlistOid = "1.2.840.113635.100.9.1";
-constexpr const char* codeDirectoryHashesOid = "1.2.840.113635.100.9.2";
-constexpr std::size_t maximumAttributePlistBytes = 1u << 20;
+constexpr const char* kCodeDirectoryHashesPlistOid = "1.2.840.113635.100.9.1";
+constexpr const char* kCodeDirectoryHashesOid = "1.2.840.113635.100.9.2";
+constexpr std::size_t kMaximumAttributePlistBytes = 1u << 20;
 // Real signatures carry three or four certificates; many more would only make
 // chain building search.
-constexpr std::size_t maximumCertificates = 32;
+constexpr std::size_t kMaximumCertificates = 32;
 
 struct OpenSslDeleter {
     void operator()(CMS_ContentInfo* cms) const { CMS_ContentInfo_free(cms); }
@@ -125,7 +125,7 @@ HashType hashTypeOfAlgorithm(ByteView objectIdentifierContent) {
 
 // The algorithm-tagged hashes: each attribute value is SEQUENCE { algorithm, digest }.
 void readTaggedHashes(CMS_SignerInfo* signer, std::vector<CodeDirectoryHash>& into) {
-    Owned<ASN1_OBJECT> type(OBJ_txt2obj(codeDirectoryHashesOid, 1));
+    Owned<ASN1_OBJECT> type(OBJ_txt2obj(kCodeDirectoryHashesOid, 1));
     for (int index = 0; index < signedAttributeCount(signer, type.get()); ++index) {
         const ASN1_TYPE* value = signedAttributeValue(signer, type.get(), index);
         if (value == nullptr || value->type != V_ASN1_SEQUENCE) {
@@ -137,8 +137,8 @@ void readTaggedHashes(CMS_SignerInfo* signer, std::vector<CodeDirectoryHash>& in
         DerReader parts(sequence ? sequence->content : ByteView{});
         const auto algorithm = parts.next();
         const auto digest = parts.next();
-        if (sequence && sequence->tag == der::sequence && algorithm && algorithm->tag == der::objectIdentifier &&
-            digest && digest->tag == der::octetString) {
+        if (sequence && sequence->tag == der::kSequence && algorithm && algorithm->tag == der::kObjectIdentifier &&
+            digest && digest->tag == der::kOctetString) {
             into.push_back(
                 {hashTypeOfAlgorithm(algorithm->content), Bytes(digest->content.begin(), digest->content.end())});
         }
@@ -147,7 +147,7 @@ void readTaggedHashes(CMS_SignerInfo* signer, std::vector<CodeDirectoryHash>& in
 
 // The property-list form: {cdhashes = (<20 bytes>, ...)}.
 void readPlistHashes(CMS_SignerInfo* signer, std::vector<CodeDirectoryHash>& into) {
-    Owned<ASN1_OBJECT> type(OBJ_txt2obj(codeDirectoryHashesPlistOid, 1));
+    Owned<ASN1_OBJECT> type(OBJ_txt2obj(kCodeDirectoryHashesPlistOid, 1));
     const ASN1_TYPE* value = signedAttributeValue(signer, type.get(), 0);
     if (value == nullptr || value->type != V_ASN1_OCTET_STRING) {
         return;
@@ -155,7 +155,7 @@ void readPlistHashes(CMS_SignerInfo* signer, std::vector<CodeDirectoryHash>& int
     const ByteView text(ASN1_STRING_get0_data(value->value.octet_string),
                         static_cast<std::size_t>(ASN1_STRING_length(value->value.octet_string)));
     PropertyListLimits limits;
-    limits.maximumBytes = maximumAttributePlistBytes;
+    limits.maximumBytes = kMaximumAttributePlistBytes;
     const Plist list = parsePlist(text, limits);
     plist_t hashes = dictionaryItem(list.get(), "cdhashes");
     if (hashes == nullptr || plist_get_node_type(hashes) != PLIST_ARRAY) {
@@ -213,7 +213,7 @@ std::optional<std::time_t> verifiedTimestamp(CMS_SignerInfo* signer, const std::
     const auto stampedAt = timeOf(TS_TST_INFO_get_time(info.get()));
     auto pool = certificatesOf(token.get());
     pool.insert(pool.end(), outerPool.begin(), outerPool.end());
-    if (!stampedAt || pool.size() > 2 * maximumCertificates ||
+    if (!stampedAt || pool.size() > 2 * kMaximumCertificates ||
         !trustedChain(stamper->second, pool, policy, *stampedAt, failure)) {
         return std::nullopt;
     }
@@ -248,7 +248,7 @@ std::optional<CmsSignature> verifyCmsSignature(ByteView cms, ByteView signedCont
     }
     CmsSignature signature;
     const auto pool = certificatesOf(message.get());
-    if (pool.size() > maximumCertificates) {
+    if (pool.size() > kMaximumCertificates) {
         failure = {TrustProblem::SignatureInvalid, "the signature carries too many certificates"};
         return std::nullopt;
     }

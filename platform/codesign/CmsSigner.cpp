@@ -11,9 +11,9 @@ namespace ns::codesign {
 
 namespace {
 
-constexpr const char* codeDirectoryHashesPlistOid = "1.2.840.113635.100.9.1";
-constexpr const char* codeDirectoryHashesOid = "1.2.840.113635.100.9.2";
-constexpr std::size_t fixedReserve = 16u << 10;
+constexpr const char* kCodeDirectoryHashesPlistOid = "1.2.840.113635.100.9.1";
+constexpr const char* kCodeDirectoryHashesOid = "1.2.840.113635.100.9.2";
+constexpr std::size_t kFixedReserve = 16u << 10;
 
 struct OpenSslDeleter {
     void operator()(CMS_ContentInfo* cms) const { CMS_ContentInfo_free(cms); }
@@ -41,13 +41,13 @@ bool addHashesAsPlist(CMS_SignerInfo* signer, const std::vector<SignedDirectory>
     }
     plist_dict_set_item(root.get(), "cdhashes", hashes);
     const std::string xml = plistToXml(root.get());
-    Owned<ASN1_OBJECT> type(OBJ_txt2obj(codeDirectoryHashesPlistOid, 1));
+    Owned<ASN1_OBJECT> type(OBJ_txt2obj(kCodeDirectoryHashesPlistOid, 1));
     return CMS_signed_add1_attr_by_OBJ(signer, type.get(), V_ASN1_OCTET_STRING, xml.data(),
                                        static_cast<int>(xml.size())) == 1;
 }
 
 bool addTaggedHashes(CMS_SignerInfo* signer, const std::vector<SignedDirectory>& directories) {
-    Owned<ASN1_OBJECT> type(OBJ_txt2obj(codeDirectoryHashesOid, 1));
+    Owned<ASN1_OBJECT> type(OBJ_txt2obj(kCodeDirectoryHashesOid, 1));
     X509_ATTRIBUTE* attribute = X509_ATTRIBUTE_create_by_OBJ(nullptr, type.get(), 0, nullptr, 0);
     if (attribute == nullptr) {
         return false;
@@ -55,10 +55,10 @@ bool addTaggedHashes(CMS_SignerInfo* signer, const std::vector<SignedDirectory>&
     bool sound = true;
     for (const auto& directory : directories) {
         Bytes pair;
-        appendDerElement(pair, der::objectIdentifier, algorithmIdentifier(directory.type));
-        appendDerElement(pair, der::octetString, directory.hash);
+        appendDerElement(pair, der::kObjectIdentifier, algorithmIdentifier(directory.type));
+        appendDerElement(pair, der::kOctetString, directory.hash);
         Bytes sequence;
-        appendDerElement(sequence, der::sequence, pair);
+        appendDerElement(sequence, der::kSequence, pair);
         Owned<ASN1_STRING> encoded(ASN1_STRING_type_new(V_ASN1_SEQUENCE));
         sound = sound && encoded &&
                 ASN1_STRING_set(encoded.get(), sequence.data(), static_cast<int>(sequence.size())) == 1 &&
@@ -87,7 +87,7 @@ bool addTimestamp(CMS_SignerInfo* signer, const SigningIdentity& identity) {
 }  // namespace
 
 std::size_t cmsSignatureReserve(const SigningIdentity& identity) {
-    std::size_t reserve = fixedReserve;
+    std::size_t reserve = kFixedReserve;
     for (const auto& certificate : identity.chain) {
         reserve += certificate.der().size();
     }

@@ -15,12 +15,12 @@ namespace ns::codesign {
 
 namespace {
 
-constexpr const char* usageText =
+constexpr const char* kUsageText =
     "Usage: codesign --verify [-v...] PATH...   (or: codesign -v[v...] PATH...)\n"
     "       codesign -d [-v] [--entitlements :-] PATH...\n"
     "       codesign --sign - [--entitlements FILE] [--identifier ID] [--force] [-o runtime] PATH...\n";
 
-constexpr const char* helpText =
+constexpr const char* kHelpText =
     "Verifies, shows and signs the code signatures of Mach-O files and bundles.\n"
     "\n"
     "  --verify               check that each PATH's signature is valid on disk and that the code\n"
@@ -191,7 +191,7 @@ int verifyOne(const CommandLine& line, const std::string& path, std::ostream& er
         if (line.verbosity > 0) {
             err << path << ": valid on disk\n" << path << ": satisfies its Designated Requirement\n";
         }
-        return exit_status::success;
+        return exit_status::kSuccess;
     }
     err << path << ": " << verdictMessage(result.verdict) << "\n";
     if (!result.architecture.empty()) {
@@ -203,7 +203,7 @@ int verifyOne(const CommandLine& line, const std::string& path, std::ostream& er
     if (line.verbosity > 3 && !result.reason.empty()) {
         err << "Detail: " << result.reason << "\n";
     }
-    return result.verdict == Verdict::RequirementNotSatisfied ? exit_status::requirementFailed : exit_status::failure;
+    return result.verdict == Verdict::RequirementNotSatisfied ? exit_status::kRequirementFailed : exit_status::kFailure;
 }
 
 bool writeEntitlements(const CommandLine& line, const DisplayedCode& shown, std::ostream& out, std::ostream& err) {
@@ -232,7 +232,7 @@ int displayOne(const CommandLine& line, const std::string& path, std::ostream& o
         if (!shown.architecture.empty()) {
             err << "In architecture: " << shown.architecture << "\n";
         }
-        return exit_status::failure;
+        return exit_status::kFailure;
     }
     err << "Executable=" << shown.executable << "\n";
     if (line.verbosity > 0) {
@@ -242,9 +242,9 @@ int displayOne(const CommandLine& line, const std::string& path, std::ostream& o
     }
     if (!writeEntitlements(line, shown, out, err)) {
         err << path << ": cannot write the entitlements to " << *line.entitlements << "\n";
-        return exit_status::failure;
+        return exit_status::kFailure;
     }
-    return exit_status::success;
+    return exit_status::kSuccess;
 }
 
 int signOne(const CommandLine& line, const std::string& path, std::ostream& err) {
@@ -252,11 +252,11 @@ int signOne(const CommandLine& line, const std::string& path, std::ostream& err)
     options.identifier = line.identifier;
     options.entitlementsPath = line.entitlements;
     options.force = line.force;
-    options.flags = line.hardenedRuntime ? directory::flagRuntime : 0;
+    options.flags = line.hardenedRuntime ? directory::kFlagRuntime : 0;
     const SigningOutcome outcome = signCode(path, options);
     if (!outcome.succeeded) {
         err << path << ": " << outcome.message << "\n";
-        return exit_status::failure;
+        return exit_status::kFailure;
     }
     if (outcome.replacedSignature) {
         err << path << ": replacing existing signature\n";
@@ -264,7 +264,7 @@ int signOne(const CommandLine& line, const std::string& path, std::ostream& err)
     if (line.verbosity > 0) {
         err << path << ": signed " << outcome.description << " [" << outcome.identifier << "]\n";
     }
-    return exit_status::success;
+    return exit_status::kSuccess;
 }
 
 }  // namespace
@@ -274,16 +274,16 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) { return
 int runCodesign(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
     const CommandLine line = parseCommandLine(arguments);
     if (line.mode == CommandMode::Help) {
-        out << usageText << "\n" << helpText;
-        return exit_status::success;
+        out << kUsageText << "\n" << kHelpText;
+        return exit_status::kSuccess;
     }
     if (!line.error.empty()) {
-        err << "codesign: " << line.error << "\n" << usageText;
-        return exit_status::usage;
+        err << "codesign: " << line.error << "\n" << kUsageText;
+        return exit_status::kUsage;
     }
-    int status = exit_status::success;
+    int status = exit_status::kSuccess;
     for (const auto& path : line.paths) {
-        int result = exit_status::success;
+        int result = exit_status::kSuccess;
         switch (line.mode) {
             case CommandMode::Verify: result = verifyOne(line, path, err); break;
             case CommandMode::Display: result = displayOne(line, path, out, err); break;
@@ -291,7 +291,7 @@ int runCodesign(const std::vector<std::string>& arguments, std::ostream& out, st
             case CommandMode::None:
             case CommandMode::Help: break;
         }
-        status = status == exit_status::success ? result : status;
+        status = status == exit_status::kSuccess ? result : status;
     }
     return status;
 }

@@ -25,10 +25,10 @@ struct CommandLine {
 };
 
 namespace exit_status {
-inline constexpr int success = 0;
-inline constexpr int failure = 1;
-inline constexpr int usage = 2;
-inline constexpr int requirementFailed = 3;
+inline constexpr int kSuccess = 0;
+inline constexpr int kFailure = 1;
+inline constexpr int kUsage = 2;
+inline constexpr int kRequirementFailed = 3;
 }  // namespace exit_status
 
 // Parses the arguments after the program name.

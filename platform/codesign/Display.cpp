@@ -14,9 +14,9 @@ namespace {
 
 std::uint32_t nativeCpuType() {
 #if defined(__aarch64__)
-    return macho::cpuArm64;
+    return macho::kCpuArm64;
 #else
-    return macho::cpuX86_64;
+    return macho::kCpuX86_64;
 #endif
 }
 
@@ -38,15 +38,15 @@ DisplayedCode problem(Verdict verdict, std::string executable = {}, std::string 
 }
 
 void readEntitlements(const SignedImage& image, DisplayedCode& shown) {
-    if (const auto xmlBlob = image.blob(slot::entitlements)) {
-        if (const auto text = entitlementsPayload(*xmlBlob, blob::entitlements)) {
+    if (const auto xmlBlob = image.blob(slot::kEntitlements)) {
+        if (const auto text = entitlementsPayload(*xmlBlob, blob::kEntitlements)) {
             shown.entitlementsXml = std::string(textOf(*text));
             shown.entitlementsBlob = Bytes(xmlBlob->begin(), xmlBlob->end());
         }
         return;
     }
-    if (const auto derBlob = image.blob(slot::derEntitlements)) {
-        const auto der = entitlementsPayload(*derBlob, blob::derEntitlements);
+    if (const auto derBlob = image.blob(slot::kDerEntitlements)) {
+        const auto der = entitlementsPayload(*derBlob, blob::kDerEntitlements);
         const Plist entitlements = der ? entitlementsFromDer(*der) : nullptr;
         if (entitlements) {
             shown.entitlementsXml = plistToXml(entitlements.get());
@@ -56,9 +56,9 @@ void readEntitlements(const SignedImage& image, DisplayedCode& shown) {
 }
 
 std::string flagNames(std::uint32_t flags) {
-    const std::pair<std::uint32_t, const char*> known[] = {{directory::flagAdhoc, "adhoc"},
-                                                           {directory::flagRuntime, "runtime"},
-                                                           {directory::flagLinkerSigned, "linker-signed"}};
+    const std::pair<std::uint32_t, const char*> known[] = {{directory::kFlagAdhoc, "adhoc"},
+                                                           {directory::kFlagRuntime, "runtime"},
+                                                           {directory::kFlagLinkerSigned, "linker-signed"}};
     std::string names;
     for (const auto& [flag, name] : known) {
         if ((flags & flag) != 0) {
@@ -78,8 +78,8 @@ std::vector<std::string> summaryOf(const SignedImage& image, const SliceTable& t
     }
     char version[16];
     std::snprintf(version, sizeof version, "%x", directory.version);
-    const auto wrapper = image.blob(slot::signature);
-    const std::size_t signatureSize = wrapper ? wrapper->size() - std::min(wrapper->size(), blob::headerSize) : 0;
+    const auto wrapper = image.blob(slot::kSignature);
+    const std::size_t signatureSize = wrapper ? wrapper->size() - std::min(wrapper->size(), blob::kHeaderSize) : 0;
     return {
         "Identifier=" + directory.identifier,
         std::string("Format=") + (bundle ? "app bundle with " : "") +

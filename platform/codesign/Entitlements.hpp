@@ -13,9 +13,9 @@
 namespace ns::codesign {
 
 namespace der {
-inline constexpr std::uint8_t entitlementsEnvelope = 0x70;  // [APPLICATION 16], constructed
-inline constexpr std::uint8_t dictionary = 0xb0;            // [CONTEXT 16], constructed
-inline constexpr std::int64_t entitlementsVersion = 1;
+inline constexpr std::uint8_t kEntitlementsEnvelope = 0x70;  // [APPLICATION 16], constructed
+inline constexpr std::uint8_t kDictionary = 0xb0;            // [CONTEXT 16], constructed
+inline constexpr std::int64_t kEntitlementsVersion = 1;
 }  // namespace der
 
 // The payload of an entitlements blob (the property-list text), or of a DER

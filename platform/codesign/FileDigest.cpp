@@ -9,7 +9,7 @@ namespace ns::codesign {
 
 namespace {
 
-constexpr std::size_t bufferSize = 1u << 20;
+constexpr std::size_t kBufferSize = 1u << 20;
 
 template <class Consume>
 bool readInChunks(const std::string& path, Consume consume) {
@@ -17,7 +17,7 @@ bool readInChunks(const std::string& path, Consume consume) {
     if (!file) {
         return false;
     }
-    std::vector<std::uint8_t> buffer(std::min<std::uint64_t>(bufferSize, file->size()));
+    std::vector<std::uint8_t> buffer(std::min<std::uint64_t>(kBufferSize, file->size()));
     for (std::uint64_t offset = 0; offset < file->size();) {
         const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), file->size() - offset));
         const std::span<std::uint8_t> chunk(buffer.data(), length);

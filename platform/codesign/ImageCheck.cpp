@@ -9,7 +9,7 @@ namespace ns::codesign {
 
 namespace {
 
-constexpr std::uint64_t maximumEmbeddedInfoPlist = 1u << 20;
+constexpr std::uint64_t kMaximumEmbeddedInfoPlist = 1u << 20;
 
 ImageCheck refused(Verdict verdict, std::string reason) {
     ImageCheck check;
@@ -46,7 +46,7 @@ std::optional<ByteView> viewOfOptional(const Bytes* bytes) {
 }
 
 std::optional<std::string> directoryProblem(const SignedImage& image) {
-    if (image.blobs.find(slot::codeDirectory) == nullptr) {
+    if (image.blobs.find(slot::kCodeDirectory) == nullptr) {
         return "no primary code directory";
     }
     for (const auto& directory : image.directories) {
@@ -67,12 +67,12 @@ std::optional<std::string> directoryProblem(const SignedImage& image) {
 // code directory to it. Ad-hoc code has an empty signature blob, or none.
 std::optional<ImageCheck> signatureProblem(const SignedImage& image, const VerificationOptions& options,
                                            ImageFacts& facts) {
-    const auto wrapper = image.blob(slot::signature);
-    const auto payload = wrapper ? readBlob(*wrapper, blob::wrapper) : std::nullopt;
+    const auto wrapper = image.blob(slot::kSignature);
+    const auto payload = wrapper ? readBlob(*wrapper, blob::kWrapper) : std::nullopt;
     if (wrapper && !payload) {
         return refused(Verdict::InvalidSignature, "the signature blob is malformed");
     }
-    const ByteView cms = payload ? payload->subspan(blob::headerSize) : ByteView{};
+    const ByteView cms = payload ? payload->subspan(blob::kHeaderSize) : ByteView{};
     if (cms.empty()) {
         if (!image.directories.front().isAdhoc()) {
             return refused(Verdict::InvalidSignature, "no CMS signature, and the code is not marked ad hoc");
@@ -81,7 +81,7 @@ std::optional<ImageCheck> signatureProblem(const SignedImage& image, const Verif
     }
     TrustFailure failure;
     auto signature =
-        verifyCmsSignature(cms, image.blobs.find(slot::codeDirectory)->bytes, options.policy, options.now, failure);
+        verifyCmsSignature(cms, image.blobs.find(slot::kCodeDirectory)->bytes, options.policy, options.now, failure);
     if (!signature) {
         return refused(verdictFor(failure.kind), failure.reason);
     }
@@ -103,20 +103,20 @@ std::optional<ImageCheck> specialSlotProblem(const SignedImage& image, const Cod
     const auto infoPlist = surroundings.isBundle
                                ? viewOfOptional(surroundings.infoPlist)
                                : (embeddedPlist ? std::optional<ByteView>(*embeddedPlist) : std::nullopt);
-    if (!slotAgrees(directory, slot::infoPlist, infoPlist)) {
+    if (!slotAgrees(directory, slot::kInfoPlist, infoPlist)) {
         return refused(Verdict::InvalidInfoPlist, "the Info.plist does not match its slot");
     }
-    const ByteView resourceSlot = directory.specialSlot(slot::resourceDirectory);
+    const ByteView resourceSlot = directory.specialSlot(slot::kResourceDirectory);
     if (!surroundings.codeResources && !resourceSlot.empty() && !isEmptySlot(resourceSlot)) {
         return refused(Verdict::ResourcesMissingFromSignature, "the signature seals resources that are not there");
     }
-    if (!slotAgrees(directory, slot::resourceDirectory, viewOfOptional(surroundings.codeResources))) {
+    if (!slotAgrees(directory, slot::kResourceDirectory, viewOfOptional(surroundings.codeResources))) {
         return refused(Verdict::ResourcesInvalid, "the resource seal does not match its slot");
     }
     const std::pair<std::uint32_t, const char*> blobSlots[] = {
-        {slot::requirements, "requirements"},
-        {slot::entitlements, "entitlements"},
-        {slot::derEntitlements, "DER entitlements"},
+        {slot::kRequirements, "requirements"},
+        {slot::kEntitlements, "entitlements"},
+        {slot::kDerEntitlements, "DER entitlements"},
     };
     for (const auto& [index, name] : blobSlots) {
         if (!slotAgrees(directory, index, image.blob(index))) {
@@ -136,12 +136,12 @@ bool pagesMatch(const BinaryFile& file, const SignedImage& image, const CodeDire
 }  // namespace
 
 Plist signedEntitlements(const SignedImage& image) {
-    if (const auto xmlBlob = image.blob(slot::entitlements)) {
-        const auto text = entitlementsPayload(*xmlBlob, blob::entitlements);
+    if (const auto xmlBlob = image.blob(slot::kEntitlements)) {
+        const auto text = entitlementsPayload(*xmlBlob, blob::kEntitlements);
         return text ? parsePlist(*text) : nullptr;
     }
-    if (const auto derBlob = image.blob(slot::derEntitlements)) {
-        const auto der = entitlementsPayload(*derBlob, blob::derEntitlements);
+    if (const auto derBlob = image.blob(slot::kDerEntitlements)) {
+        const auto der = entitlementsPayload(*derBlob, blob::kDerEntitlements);
         return der ? entitlementsFromDer(*der) : nullptr;
     }
     return nullptr;
@@ -149,7 +149,7 @@ Plist signedEntitlements(const SignedImage& image) {
 
 std::optional<Bytes> embeddedInfoPlist(const BinaryFile& file, const SignedImage& image) {
     const Section* section = image.image.section("__TEXT", "__info_plist");
-    if (section == nullptr || section->size > maximumEmbeddedInfoPlist ||
+    if (section == nullptr || section->size > kMaximumEmbeddedInfoPlist ||
         !fitsWithin(section->fileOffset, section->size, image.slice.size)) {
         return std::nullopt;
     }

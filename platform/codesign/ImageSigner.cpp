@@ -11,26 +11,26 @@ namespace ns::codesign {
 
 namespace {
 
-constexpr std::uint64_t pageSize = std::uint64_t{1} << directory::defaultPageSizeLog2;
-constexpr std::size_t superBlobOverhead = 12;
-constexpr std::size_t indexEntrySize = 8;
+constexpr std::uint64_t kPageSize = std::uint64_t{1} << directory::kDefaultPageSizeLog2;
+constexpr std::size_t kSuperBlobOverhead = 12;
+constexpr std::size_t kIndexEntrySize = 8;
 
 // The special slots by number, each the digest of what it seals or zeros.
 std::vector<Bytes> specialSlots(const ImageSigningInputs& inputs, HashType type) {
     const std::pair<std::uint32_t, const std::optional<Bytes>*> sealed[] = {
-        {slot::infoPlist, &inputs.infoPlist},
-        {slot::resourceDirectory, &inputs.codeResources},
-        {slot::entitlements, &inputs.entitlementsBlob},
-        {slot::derEntitlements, &inputs.derEntitlementsBlob},
+        {slot::kInfoPlist, &inputs.infoPlist},
+        {slot::kResourceDirectory, &inputs.codeResources},
+        {slot::kEntitlements, &inputs.entitlementsBlob},
+        {slot::kDerEntitlements, &inputs.derEntitlementsBlob},
     };
-    std::uint32_t count = slot::requirements;
+    std::uint32_t count = slot::kRequirements;
     for (const auto& [index, content] : sealed) {
         if (content->has_value()) {
             count = std::max(count, index);
         }
     }
     std::vector<Bytes> slots(count, Bytes(digestLength(type), 0));
-    slots[slot::requirements - 1] = Hasher::digest(type, inputs.requirements);
+    slots[slot::kRequirements - 1] = Hasher::digest(type, inputs.requirements);
     for (const auto& [index, content] : sealed) {
         if (content->has_value()) {
             slots[index - 1] = Hasher::digest(type, **content);
@@ -40,27 +40,27 @@ std::vector<Bytes> specialSlots(const ImageSigningInputs& inputs, HashType type)
 }
 
 std::vector<std::pair<std::uint32_t, Bytes>> fixedBlobs(const ImageSigningInputs& inputs) {
-    std::vector<std::pair<std::uint32_t, Bytes>> blobs{{slot::requirements, inputs.requirements}};
+    std::vector<std::pair<std::uint32_t, Bytes>> blobs{{slot::kRequirements, inputs.requirements}};
     if (inputs.entitlementsBlob) {
-        blobs.emplace_back(slot::entitlements, *inputs.entitlementsBlob);
+        blobs.emplace_back(slot::kEntitlements, *inputs.entitlementsBlob);
     }
     if (inputs.derEntitlementsBlob) {
-        blobs.emplace_back(slot::derEntitlements, *inputs.derEntitlementsBlob);
+        blobs.emplace_back(slot::kDerEntitlements, *inputs.derEntitlementsBlob);
     }
     return blobs;
 }
 
 std::size_t reservedSize(const ImageSigningInputs& inputs, std::uint64_t codeLimit) {
     const auto blobs = fixedBlobs(inputs);
-    std::size_t size = superBlobOverhead + (blobs.size() + inputs.hashTypes.size() + 1) * indexEntrySize;
+    std::size_t size = kSuperBlobOverhead + (blobs.size() + inputs.hashTypes.size() + 1) * kIndexEntrySize;
     for (const auto& [type, bytes] : blobs) {
         size += bytes.size();
     }
-    const std::uint64_t pages = (codeLimit + pageSize - 1) / pageSize;
+    const std::uint64_t pages = (codeLimit + kPageSize - 1) / kPageSize;
     for (const HashType type : inputs.hashTypes) {
         size += codeDirectorySize(inputs.identifier, type, specialSlots(inputs, type).size(), pages);
     }
-    size += blob::headerSize + (inputs.identity ? cmsSignatureReserve(*inputs.identity) : 0);
+    size += blob::kHeaderSize + (inputs.identity ? cmsSignatureReserve(*inputs.identity) : 0);
     return (size + 15) / 16 * 16;
 }
 
@@ -96,14 +96,14 @@ std::optional<Bytes> signImage(Bytes image, const ImageSigningInputs& given, std
     std::vector<SignedDirectory> signedDirectories;
     for (std::size_t index = 0; index < inputs.hashTypes.size(); ++index) {
         const HashType type = inputs.hashTypes[index];
-        const auto pages = hashPages(ByteView(image), PageLayout{0, codeLimit, pageSize, type});
+        const auto pages = hashPages(ByteView(image), PageLayout{0, codeLimit, kPageSize, type});
         if (!pages) {
             problem = "the code pages could not be hashed";
             return std::nullopt;
         }
         CodeDirectoryContents contents;
         contents.identifier = inputs.identifier;
-        contents.flags = inputs.flags | (inputs.identity ? 0 : directory::flagAdhoc);
+        contents.flags = inputs.flags | (inputs.identity ? 0 : directory::kFlagAdhoc);
         contents.hashType = type;
         contents.codeLimit = codeLimit;
         contents.specialSlots = specialSlots(inputs, type);
@@ -114,10 +114,10 @@ std::optional<Bytes> signImage(Bytes image, const ImageSigningInputs& given, std
         contents.executableSegmentBase = text ? text->fileOffset : 0;
         contents.executableSegmentLimit = text ? text->fileSize : 0;
         contents.executableSegmentFlags =
-            parsed->fileType == macho::fileTypeExecute ? directory::executableSegmentMainBinary : 0;
+            parsed->fileType == macho::kFileTypeExecute ? directory::kExecutableSegmentMainBinary : 0;
         Bytes built = buildCodeDirectory(contents);
         signedDirectories.push_back({type, Hasher::digest(type, built)});
-        blobs.emplace_back(index == 0 ? slot::codeDirectory : slot::firstAlternateCodeDirectory + index - 1,
+        blobs.emplace_back(index == 0 ? slot::kCodeDirectory : slot::kFirstAlternateCodeDirectory + index - 1,
                            std::move(built));
     }
     Bytes cms;
@@ -131,7 +131,7 @@ std::optional<Bytes> signImage(Bytes image, const ImageSigningInputs& given, std
     }
     auto fixed = fixedBlobs(inputs);
     blobs.insert(blobs.begin() + 1, fixed.begin(), fixed.end());
-    blobs.emplace_back(slot::signature, makeBlob(blob::wrapper, cms));
+    blobs.emplace_back(slot::kSignature, makeBlob(blob::kWrapper, cms));
     const Bytes superBlob = buildSuperBlob(blobs);
     if (superBlob.size() > reserved) {
         problem = "the signature outgrew the room reserved for it";

@@ -7,12 +7,12 @@ namespace ns::codesign {
 
 namespace {
 
-constexpr std::size_t header32Size = 28;
-constexpr std::size_t header64Size = 32;
-constexpr std::size_t segment32CommandSize = 56;
-constexpr std::size_t segment64CommandSize = 72;
-constexpr std::size_t section32Size = 68;
-constexpr std::size_t section64Size = 80;
+constexpr std::size_t kHeader32Size = 28;
+constexpr std::size_t kHeader64Size = 32;
+constexpr std::size_t kSegment32CommandSize = 56;
+constexpr std::size_t kSegment64CommandSize = 72;
+constexpr std::size_t kSection32Size = 68;
+constexpr std::size_t kSection64Size = 80;
 
 std::string fixedName(ByteView sixteenBytes) {
     const auto text = textOf(sixteenBytes);
@@ -30,10 +30,10 @@ std::optional<HeaderShape> headerShape(ByteView start) {
         return std::nullopt;
     }
     switch (*magic) {
-        case macho::magic32: return HeaderShape{false, true};
-        case macho::magic64: return HeaderShape{true, true};
-        case macho::swappedMagic32: return HeaderShape{false, false};
-        case macho::swappedMagic64: return HeaderShape{true, false};
+        case macho::kMagic32: return HeaderShape{false, true};
+        case macho::kMagic64: return HeaderShape{true, true};
+        case macho::kSwappedMagic32: return HeaderShape{false, false};
+        case macho::kSwappedMagic64: return HeaderShape{true, false};
         default: return std::nullopt;
     }
 }
@@ -60,8 +60,8 @@ std::optional<Section> parseSection(const ByteReader& reader, std::size_t offset
 
 std::optional<Segment> parseSegment(const ByteReader& reader, std::size_t offset, std::uint32_t commandSize, bool is64,
                                     std::uint64_t imageSize) {
-    const std::size_t fixedSize = is64 ? segment64CommandSize : segment32CommandSize;
-    const std::size_t sectionSize = is64 ? section64Size : section32Size;
+    const std::size_t fixedSize = is64 ? kSegment64CommandSize : kSegment32CommandSize;
+    const std::size_t sectionSize = is64 ? kSection64Size : kSection32Size;
     const auto name = reader.sub(offset + 8, 16);
     if (commandSize < fixedSize || !name) {
         return std::nullopt;
@@ -100,7 +100,7 @@ std::optional<CodeSignatureCommand> parseCodeSignature(const ByteReader& reader,
                                                        std::uint32_t commandSize, std::uint64_t imageSize) {
     const auto dataOffset = reader.u32(offset + 8);
     const auto dataSize = reader.u32(offset + 12);
-    if (commandSize < macho::linkeditDataCommandSize || !dataOffset || !dataSize ||
+    if (commandSize < macho::kLinkeditDataCommandSize || !dataOffset || !dataSize ||
         !fitsWithin(*dataOffset, *dataSize, imageSize)) {
         return std::nullopt;
     }
@@ -142,8 +142,8 @@ std::uint64_t MachOImage::firstContentOffset() const {
 }
 
 bool isMachOMagic(std::uint32_t bigEndianMagic) {
-    return bigEndianMagic == macho::magic32 || bigEndianMagic == macho::magic64 ||
-           bigEndianMagic == macho::swappedMagic32 || bigEndianMagic == macho::swappedMagic64;
+    return bigEndianMagic == macho::kMagic32 || bigEndianMagic == macho::kMagic64 ||
+           bigEndianMagic == macho::kSwappedMagic32 || bigEndianMagic == macho::kSwappedMagic64;
 }
 
 std::optional<std::size_t> machOCommandsExtent(ByteView start) {
@@ -152,10 +152,10 @@ std::optional<std::size_t> machOCommandsExtent(ByteView start) {
         return std::nullopt;
     }
     const auto commandsSize = ByteReader(start, shape->bigEndian).u32(20);
-    if (!commandsSize || *commandsSize > macho::maximumCommandsSize) {
+    if (!commandsSize || *commandsSize > macho::kMaximumCommandsSize) {
         return std::nullopt;
     }
-    return (shape->is64 ? header64Size : header32Size) + *commandsSize;
+    return (shape->is64 ? kHeader64Size : kHeader32Size) + *commandsSize;
 }
 
 std::optional<MachOImage> parseMachOImage(ByteView start, std::uint64_t imageSize) {
@@ -173,7 +173,7 @@ std::optional<MachOImage> parseMachOImage(ByteView start, std::uint64_t imageSiz
     image.fileType = *reader.u32(12);
     image.commandCount = *reader.u32(16);
     image.commandsSize = *reader.u32(20);
-    image.headerSize = shape->is64 ? header64Size : header32Size;
+    image.headerSize = shape->is64 ? kHeader64Size : kHeader32Size;
     image.imageSize = imageSize;
 
     // Each command takes at least eight bytes and must end inside the command
@@ -186,8 +186,8 @@ std::optional<MachOImage> parseMachOImage(ByteView start, std::uint64_t imageSiz
             !fitsWithin(offset, *commandSize, reader.size())) {
             return std::nullopt;
         }
-        if (*command == macho::commandSegment32 || *command == macho::commandSegment64) {
-            if ((*command == macho::commandSegment64) != image.is64) {
+        if (*command == macho::kCommandSegment32 || *command == macho::kCommandSegment64) {
+            if ((*command == macho::kCommandSegment64) != image.is64) {
                 return std::nullopt;
             }
             auto segment = parseSegment(reader, offset, *commandSize, image.is64, imageSize);
@@ -195,7 +195,7 @@ std::optional<MachOImage> parseMachOImage(ByteView start, std::uint64_t imageSiz
                 return std::nullopt;
             }
             image.segments.push_back(std::move(*segment));
-        } else if (*command == macho::commandCodeSignature) {
+        } else if (*command == macho::kCommandCodeSignature) {
             auto signature = parseCodeSignature(reader, offset, *commandSize, imageSize);
             if (!signature || image.codeSignature) {
                 return std::nullopt;
@@ -210,12 +210,12 @@ std::optional<MachOImage> parseMachOImage(ByteView start, std::uint64_t imageSiz
 std::string architectureName(std::uint32_t cpuType, std::uint32_t cpuSubtype) {
     const std::uint32_t subtype = cpuSubtype & 0x00ffffff;
     switch (cpuType) {
-        case macho::cpuX86_64: return subtype == 8 ? "x86_64h" : "x86_64";
-        case macho::cpuX86: return "i386";
-        case macho::cpuArm64: return subtype == 2 ? "arm64e" : "arm64";
-        case macho::cpuArm: return subtype == 9 ? "armv7" : "arm";
-        case macho::cpuPowerPC: return "ppc";
-        case macho::cpuPowerPC | macho::cpuArch64: return "ppc64";
+        case macho::kCpuX86_64: return subtype == 8 ? "x86_64h" : "x86_64";
+        case macho::kCpuX86: return "i386";
+        case macho::kCpuArm64: return subtype == 2 ? "arm64e" : "arm64";
+        case macho::kCpuArm: return subtype == 9 ? "armv7" : "arm";
+        case macho::kCpuPowerPC: return "ppc";
+        case macho::kCpuPowerPC | macho::kCpuArch64: return "ppc64";
         default: return "cpu" + std::to_string(cpuType);
     }
 }

@@ -14,23 +14,23 @@
 namespace ns::codesign {
 
 namespace macho {
-inline constexpr std::uint32_t magic32 = 0xfeedface;
-inline constexpr std::uint32_t magic64 = 0xfeedfacf;
-inline constexpr std::uint32_t swappedMagic32 = 0xcefaedfe;
-inline constexpr std::uint32_t swappedMagic64 = 0xcffaedfe;
-inline constexpr std::uint32_t commandSegment32 = 0x1;
-inline constexpr std::uint32_t commandSegment64 = 0x19;
-inline constexpr std::uint32_t commandCodeSignature = 0x1d;
-inline constexpr std::uint32_t fileTypeExecute = 0x2;
-inline constexpr std::uint32_t cpuArch64 = 0x01000000;
-inline constexpr std::uint32_t cpuX86 = 7;
-inline constexpr std::uint32_t cpuArm = 12;
-inline constexpr std::uint32_t cpuPowerPC = 18;
-inline constexpr std::uint32_t cpuX86_64 = cpuX86 | cpuArch64;
-inline constexpr std::uint32_t cpuArm64 = cpuArm | cpuArch64;
-inline constexpr std::size_t linkeditDataCommandSize = 16;
+inline constexpr std::uint32_t kMagic32 = 0xfeedface;
+inline constexpr std::uint32_t kMagic64 = 0xfeedfacf;
+inline constexpr std::uint32_t kSwappedMagic32 = 0xcefaedfe;
+inline constexpr std::uint32_t kSwappedMagic64 = 0xcffaedfe;
+inline constexpr std::uint32_t kCommandSegment32 = 0x1;
+inline constexpr std::uint32_t kCommandSegment64 = 0x19;
+inline constexpr std::uint32_t kCommandCodeSignature = 0x1d;
+inline constexpr std::uint32_t kFileTypeExecute = 0x2;
+inline constexpr std::uint32_t kCpuArch64 = 0x01000000;
+inline constexpr std::uint32_t kCpuX86 = 7;
+inline constexpr std::uint32_t kCpuArm = 12;
+inline constexpr std::uint32_t kCpuPowerPC = 18;
+inline constexpr std::uint32_t kCpuX86_64 = kCpuX86 | kCpuArch64;
+inline constexpr std::uint32_t kCpuArm64 = kCpuArm | kCpuArch64;
+inline constexpr std::size_t kLinkeditDataCommandSize = 16;
 // Load commands of more than this are not believed: real ones are a few KiB.
-inline constexpr std::uint32_t maximumCommandsSize = 16u << 20;
+inline constexpr std::uint32_t kMaximumCommandsSize = 16u << 20;
 }  // namespace macho
 
 struct Section {

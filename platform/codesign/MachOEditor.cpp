@@ -5,7 +5,7 @@ namespace ns::codesign {
 
 namespace {
 
-constexpr std::uint64_t linkeditAlignment = 0x4000;  // the larger of the page sizes in use
+constexpr std::uint64_t kLinkeditAlignment = 0x4000;  // the larger of the page sizes in use
 
 class ImageWriter {
 public:
@@ -32,7 +32,7 @@ std::uint64_t roundUp(std::uint64_t value, std::uint64_t alignment) {
 
 void growLinkedit(ImageWriter& writer, const MachOImage& parsed, const Segment& linkedit, std::uint64_t newEnd) {
     const std::uint64_t fileSize = newEnd - linkedit.fileOffset;
-    const std::uint64_t vmSize = std::max(linkedit.vmSize, roundUp(fileSize, linkeditAlignment));
+    const std::uint64_t vmSize = std::max(linkedit.vmSize, roundUp(fileSize, kLinkeditAlignment));
     if (parsed.is64) {
         writer.u64(linkedit.commandOffset + 32, vmSize);
         writer.u64(linkedit.commandOffset + 48, fileSize);
@@ -68,7 +68,7 @@ bool prepareForSignature(Bytes& image, const MachOImage& parsed, std::uint64_t s
         commandOffset = parsed.codeSignature->commandOffset;
     } else {
         commandOffset = parsed.headerSize + parsed.commandsSize;
-        if (commandOffset + macho::linkeditDataCommandSize > parsed.firstContentOffset()) {
+        if (commandOffset + macho::kLinkeditDataCommandSize > parsed.firstContentOffset()) {
             problem = "there is no room after the load commands for the signature command";
             return false;
         }
@@ -76,9 +76,9 @@ bool prepareForSignature(Bytes& image, const MachOImage& parsed, std::uint64_t s
     ImageWriter writer(image, parsed.bigEndian);
     if (!parsed.codeSignature) {
         writer.u32(16, parsed.commandCount + 1);
-        writer.u32(20, static_cast<std::uint32_t>(parsed.commandsSize + macho::linkeditDataCommandSize));
-        writer.u32(commandOffset, macho::commandCodeSignature);
-        writer.u32(commandOffset + 4, macho::linkeditDataCommandSize);
+        writer.u32(20, static_cast<std::uint32_t>(parsed.commandsSize + macho::kLinkeditDataCommandSize));
+        writer.u32(commandOffset, macho::kCommandCodeSignature);
+        writer.u32(commandOffset + 4, macho::kLinkeditDataCommandSize);
     }
     writer.u32(commandOffset + 8, static_cast<std::uint32_t>(signatureOffset));
     writer.u32(commandOffset + 12, signatureSize);

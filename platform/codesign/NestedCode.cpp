@@ -30,8 +30,8 @@ std::vector<std::unique_ptr<SignedImage>> signedImagesOf(const std::string& path
 }
 
 std::string designatedRequirementText(const SignedImage& image) {
-    const auto requirements = image.blob(slot::requirements);
-    const auto designated = requirements ? findRequirement(*requirements, requirement::typeDesignated) : std::nullopt;
+    const auto requirements = image.blob(slot::kRequirements);
+    const auto designated = requirements ? findRequirement(*requirements, requirement::kTypeDesignated) : std::nullopt;
     const auto decoded = designated && *designated ? decodeRequirement(**designated) : std::nullopt;
     if (decoded) {
         return requirementText(decoded->expression);

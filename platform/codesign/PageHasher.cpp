@@ -13,10 +13,10 @@ namespace ns::codesign {
 namespace {
 
 // Small enough that a chunk read is still in the cache when it is hashed.
-constexpr std::uint64_t chunkBytes = 64u << 10;
+constexpr std::uint64_t kChunkBytes = 64u << 10;
 // Below this much code, starting threads costs more than it saves.
-constexpr std::uint64_t parallelThreshold = 4u << 20;
-constexpr unsigned maximumThreads = 8;
+constexpr std::uint64_t kParallelThreshold = 4u << 20;
+constexpr unsigned kMaximumThreads = 8;
 
 class PageJob {
 public:
@@ -24,7 +24,7 @@ public:
         : source_(source),
           layout_(layout),
           digests_(digests),
-          pagesPerChunk_(std::max<std::uint64_t>(1, chunkBytes / layout.pageSize)),
+          pagesPerChunk_(std::max<std::uint64_t>(1, kChunkBytes / layout.pageSize)),
           chunkCount_((layout.pageCount() + pagesPerChunk_ - 1) / pagesPerChunk_) {}
 
     std::uint64_t chunkCount() const { return chunkCount_; }
@@ -34,7 +34,7 @@ public:
     void work() {
         Hasher hasher(layout_.hashType);
         std::vector<std::uint8_t> buffer(
-            static_cast<std::size_t>(std::min(chunkBytes, pagesPerChunk_ * layout_.pageSize)));
+            static_cast<std::size_t>(std::min(kChunkBytes, pagesPerChunk_ * layout_.pageSize)));
         for (std::uint64_t chunk = next_++; chunk < chunkCount_ && !failed_; chunk = next_++) {
             if (!hashChunk(chunk, hasher, buffer)) {
                 failed_ = true;
@@ -140,9 +140,9 @@ std::optional<Bytes> hashPages(const PageSource& source, const PageLayout& layou
     PageJob job(source, layout, digests);
     const unsigned hardware = usableProcessors();
     const auto threads =
-        layout.codeLimit < parallelThreshold
+        layout.codeLimit < kParallelThreshold
             ? 1u
-            : static_cast<unsigned>(std::min<std::uint64_t>({hardware, maximumThreads, job.chunkCount()}));
+            : static_cast<unsigned>(std::min<std::uint64_t>({hardware, kMaximumThreads, job.chunkCount()}));
     std::vector<std::thread> helpers;
     for (unsigned index = 1; index < threads; ++index) {
         helpers.emplace_back([&job] { job.work(); });

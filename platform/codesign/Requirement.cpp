@@ -9,16 +9,16 @@ namespace ns::codesign {
 
 namespace {
 
-constexpr std::uint32_t operationMask = 0x00ffffff;
-constexpr std::uint32_t skippableFlag = 0x40000000;
-constexpr std::size_t requirementHeaderSize = 12;  // magic, length, kind
+constexpr std::uint32_t kOperationMask = 0x00ffffff;
+constexpr std::uint32_t kSkippableFlag = 0x40000000;
+constexpr std::size_t kRequirementHeaderSize = 12;  // magic, length, kind
 
 class ExpressionDecoder {
 public:
     explicit ExpressionDecoder(ByteView bytes) : reader_(bytes) {}
 
     std::optional<RequirementExpression> expression(std::size_t depth) {
-        if (depth > requirement::maximumDepth || ++nodes_ > requirement::maximumNodes) {
+        if (depth > requirement::kMaximumDepth || ++nodes_ > requirement::kMaximumNodes) {
             return std::nullopt;
         }
         const auto raw = u32();
@@ -26,9 +26,9 @@ public:
             return std::nullopt;
         }
         RequirementExpression node;
-        node.op = static_cast<RequirementOp>(*raw & operationMask);
+        node.op = static_cast<RequirementOp>(*raw & kOperationMask);
         if (!operands(node, depth)) {
-            if ((*raw & skippableFlag) != 0 && !isKnown(*raw & operationMask)) {
+            if ((*raw & kSkippableFlag) != 0 && !isKnown(*raw & kOperationMask)) {
                 node = RequirementExpression{};
                 node.op = RequirementOp::SkippedUnknown;
                 return data() ? std::optional(node) : std::nullopt;
@@ -266,16 +266,16 @@ void appendExpression(Bytes& out, const RequirementExpression& node) {
 }  // namespace
 
 std::optional<Requirement> decodeRequirement(ByteView blobBytes) {
-    const auto whole = readBlob(blobBytes, blob::requirement);
-    if (!whole || whole->size() < requirementHeaderSize) {
+    const auto whole = readBlob(blobBytes, blob::kRequirement);
+    if (!whole || whole->size() < kRequirementHeaderSize) {
         return std::nullopt;
     }
     Requirement result;
     result.kind = *ByteReader(*whole).u32(8);
-    if (result.kind != requirement::kindExpression) {
+    if (result.kind != requirement::kKindExpression) {
         return std::nullopt;
     }
-    ExpressionDecoder decoder(whole->subspan(requirementHeaderSize));
+    ExpressionDecoder decoder(whole->subspan(kRequirementHeaderSize));
     auto expression = decoder.expression(0);
     if (!expression) {
         return std::nullopt;
@@ -285,7 +285,7 @@ std::optional<Requirement> decodeRequirement(ByteView blobBytes) {
 }
 
 std::optional<std::optional<ByteView>> findRequirement(ByteView requirementSet, std::uint32_t type) {
-    const auto whole = readBlob(requirementSet, blob::requirementSet);
+    const auto whole = readBlob(requirementSet, blob::kRequirementSet);
     const ByteReader reader(whole.value_or(ByteView{}));
     const auto count = reader.u32(8);
     if (!whole || !count || *count > (whole->size() - 12) / 8) {
@@ -297,7 +297,7 @@ std::optional<std::optional<ByteView>> findRequirement(ByteView requirementSet, 
         const auto offset = reader.u32(16 + index * 8);
         const auto rest =
             offset ? reader.sub(*offset, whole->size() - std::min<std::size_t>(*offset, whole->size())) : std::nullopt;
-        const auto requirementBlob = rest ? readBlob(*rest, blob::requirement) : std::nullopt;
+        const auto requirementBlob = rest ? readBlob(*rest, blob::kRequirement) : std::nullopt;
         if (!entryType || !requirementBlob) {
             return std::nullopt;
         }
@@ -364,13 +364,13 @@ std::string requirementText(const RequirementExpression& node) {
     return "never";
 }
 
-Bytes emptyRequirementSet() { return makeBlob(blob::requirementSet, Bytes{0, 0, 0, 0}); }
+Bytes emptyRequirementSet() { return makeBlob(blob::kRequirementSet, Bytes{0, 0, 0, 0}); }
 
 Bytes encodeRequirement(const RequirementExpression& expression) {
     Bytes payload;
-    appendBigEndian32(payload, requirement::kindExpression);
+    appendBigEndian32(payload, requirement::kKindExpression);
     appendExpression(payload, expression);
-    return makeBlob(blob::requirement, payload);
+    return makeBlob(blob::kRequirement, payload);
 }
 
 Bytes requirementSetWith(std::uint32_t type, ByteView requirementBlob) {
@@ -379,7 +379,7 @@ Bytes requirementSetWith(std::uint32_t type, ByteView requirementBlob) {
     appendBigEndian32(payload, type);
     appendBigEndian32(payload, 20);  // the requirement follows this one-entry index
     append(payload, requirementBlob);
-    return makeBlob(blob::requirementSet, payload);
+    return makeBlob(blob::kRequirementSet, payload);
 }
 
 }  // namespace ns::codesign

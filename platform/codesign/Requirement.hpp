@@ -84,10 +84,10 @@ struct Requirement {
 };
 
 namespace requirement {
-inline constexpr std::uint32_t kindExpression = 1;
-inline constexpr std::uint32_t typeDesignated = 3;
-inline constexpr std::size_t maximumDepth = 128;
-inline constexpr std::size_t maximumNodes = 4096;
+inline constexpr std::uint32_t kKindExpression = 1;
+inline constexpr std::uint32_t kTypeDesignated = 3;
+inline constexpr std::size_t kMaximumDepth = 128;
+inline constexpr std::size_t kMaximumNodes = 4096;
 }  // namespace requirement
 
 // A requirement blob (magic 0xfade0c00); nothing when malformed.

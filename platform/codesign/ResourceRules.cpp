@@ -45,7 +45,7 @@ bool hasCostlyFeature(const std::string& pattern) {
 }  // namespace
 
 bool ResourceRules::add(ResourceRule rule) {
-    if (rules_.size() >= rules::maximumRules || rule.pattern.size() > rules::maximumPatternLength ||
+    if (rules_.size() >= rules::kMaximumRules || rule.pattern.size() > rules::kMaximumPatternLength ||
         hasCostlyFeature(rule.pattern)) {
         return false;
     }

@@ -50,8 +50,8 @@ private:
 };
 
 namespace rules {
-inline constexpr std::size_t maximumRules = 256;
-inline constexpr std::size_t maximumPatternLength = 1024;
+inline constexpr std::size_t kMaximumRules = 256;
+inline constexpr std::size_t kMaximumPatternLength = 1024;
 }  // namespace rules
 
 }  // namespace ns::codesign

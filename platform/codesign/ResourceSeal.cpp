@@ -88,7 +88,7 @@ plist_t modernEntry(const SealedResource& resource) {
 
 std::optional<ResourceSeal> readResourceSeal(ByteView codeResources) {
     PropertyListLimits limits;
-    limits.maximumBytes = seal::maximumBytes;
+    limits.maximumBytes = seal::kMaximumBytes;
     limits.maximumNodes = 4u << 20;
     const Plist root = parsePlist(codeResources, limits);
     if (!isDictionary(root.get())) {

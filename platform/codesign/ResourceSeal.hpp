@@ -34,7 +34,7 @@ struct ResourceSeal {
 };
 
 namespace seal {
-inline constexpr std::uint64_t maximumBytes = 64u << 20;
+inline constexpr std::uint64_t kMaximumBytes = 64u << 20;
 }  // namespace seal
 
 // The seal in a CodeResources file, preferring "files2"; nothing when it is

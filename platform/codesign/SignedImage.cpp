@@ -17,7 +17,7 @@ std::optional<ByteView> SignedImage::blob(std::uint32_t slotType) const {
 }
 
 std::optional<SliceTable> readSlices(const BinaryFile& file) {
-    const auto start = file.read(0, std::min<std::uint64_t>(file.size(), fat::maximumTableSize));
+    const auto start = file.read(0, std::min<std::uint64_t>(file.size(), fat::kMaximumTableSize));
     return start ? readSliceTable(*start, file.size()) : std::nullopt;
 }
 
@@ -28,9 +28,9 @@ std::optional<MachOImage> readMachOImage(const BinaryFile& file, const Slice& sl
     auto image = commands ? parseMachOImage(*commands, slice.size) : std::nullopt;
     // A universal header is not sealed by any signature: it must at least
     // describe the slice it points at.
-    constexpr std::uint32_t subtypeWithoutCapabilities = 0x00ffffff;
-    if (image && (image->cpuType != slice.cpuType || (image->cpuSubtype & subtypeWithoutCapabilities) !=
-                                                         (slice.cpuSubtype & subtypeWithoutCapabilities))) {
+    constexpr std::uint32_t kSubtypeWithoutCapabilities = 0x00ffffff;
+    if (image && (image->cpuType != slice.cpuType || (image->cpuSubtype & kSubtypeWithoutCapabilities) !=
+                                                         (slice.cpuSubtype & kSubtypeWithoutCapabilities))) {
         return std::nullopt;
     }
     return image;
@@ -51,7 +51,7 @@ ImageReading readSignedImage(const BinaryFile& file, const Slice& slice) {
     signedImage->slice = slice;
     const CodeSignatureCommand where = *image->codeSignature;
     signedImage->image = std::move(*image);
-    auto area = where.dataSize <= image::maximumSignatureSize
+    auto area = where.dataSize <= image::kMaximumSignatureSize
                     ? file.read(slice.offset + where.dataOffset, where.dataSize)
                     : std::nullopt;
     auto blobs = area ? parseSuperBlob(*area) : std::nullopt;

@@ -20,7 +20,7 @@ namespace ns::codesign {
 namespace image {
 // A signature larger than this is not believed: a gigabyte of code needs
 // about 8 MiB of page hashes per code directory.
-inline constexpr std::uint32_t maximumSignatureSize = 64u << 20;
+inline constexpr std::uint32_t kMaximumSignatureSize = 64u << 20;
 }  // namespace image
 
 struct SignedImage {

@@ -19,8 +19,8 @@ namespace ns::codesign {
 
 namespace {
 
-constexpr std::uint64_t maximumSignableSize = std::uint64_t{4} << 30;
-constexpr std::uint64_t maximumEntitlementsSize = 1u << 20;
+constexpr std::uint64_t kMaximumSignableSize = std::uint64_t{4} << 30;
+constexpr std::uint64_t kMaximumEntitlementsSize = 1u << 20;
 
 SigningOutcome failed(std::string message) {
     SigningOutcome outcome;
@@ -73,7 +73,7 @@ struct Entitlements {
 };
 
 std::optional<Entitlements> readEntitlements(const std::string& path) {
-    const auto bytes = readWholeFile(path, maximumEntitlementsSize);
+    const auto bytes = readWholeFile(path, kMaximumEntitlementsSize);
     const Plist parsed = bytes ? parsePlist(*bytes) : nullptr;
     if (!isDictionary(parsed.get())) {
         return std::nullopt;
@@ -96,11 +96,11 @@ std::uint64_t alignUp(std::uint64_t value, std::uint32_t alignmentLog2) {
 
 // A universal file around signed slices, each at its alignment.
 std::optional<Bytes> assembleUniversal(const SliceTable& table, const std::vector<Bytes>& slices) {
-    const std::size_t entrySize = table.wideHeader ? fat::arch64Size : fat::arch32Size;
+    const std::size_t entrySize = table.wideHeader ? fat::kArch64Size : fat::kArch32Size;
     Bytes out;
-    appendBigEndian32(out, table.wideHeader ? fat::magic64 : fat::magic32);
+    appendBigEndian32(out, table.wideHeader ? fat::kMagic64 : fat::kMagic32);
     appendBigEndian32(out, static_cast<std::uint32_t>(slices.size()));
-    std::uint64_t offset = fat::headerSize + slices.size() * entrySize;
+    std::uint64_t offset = fat::kHeaderSize + slices.size() * entrySize;
     std::vector<std::uint64_t> offsets;
     for (std::size_t index = 0; index < slices.size(); ++index) {
         offset = alignUp(offset, table.slices[index].alignment);
@@ -139,7 +139,7 @@ public:
     // Reads the file; a failure message when it cannot be signed as asked.
     std::optional<std::string> load() {
         const auto file = BinaryFile::open(path_);
-        if (!file || file->size() > maximumSignableSize) {
+        if (!file || file->size() > kMaximumSignableSize) {
             return "cannot read the file to sign";
         }
         auto table = readSlices(*file);
@@ -210,7 +210,7 @@ std::optional<std::string> fillCommonInputs(const SigningOptions& options, Image
     inputs.identity = options.identity;
     inputs.requirements =
         options.designatedRequirement
-            ? requirementSetWith(requirement::typeDesignated, encodeRequirement(*options.designatedRequirement))
+            ? requirementSetWith(requirement::kTypeDesignated, encodeRequirement(*options.designatedRequirement))
             : emptyRequirementSet();
     if (options.entitlementsPath) {
         auto entitlements = readEntitlements(*options.entitlementsPath);

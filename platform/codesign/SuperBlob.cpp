@@ -6,8 +6,8 @@
 namespace ns::codesign {
 
 namespace {
-constexpr std::size_t superBlobHeaderSize = 12;  // magic, length, count
-constexpr std::size_t indexEntrySize = 8;        // type, offset
+constexpr std::size_t kSuperBlobHeaderSize = 12;  // magic, length, count
+constexpr std::size_t kIndexEntrySize = 8;        // type, offset
 }  // namespace
 
 const BlobEntry* SuperBlob::find(std::uint32_t type) const {
@@ -18,10 +18,10 @@ const BlobEntry* SuperBlob::find(std::uint32_t type) const {
 
 std::vector<const BlobEntry*> SuperBlob::codeDirectories() const {
     std::vector<const BlobEntry*> directories;
-    if (const auto* primary = find(slot::codeDirectory)) {
+    if (const auto* primary = find(slot::kCodeDirectory)) {
         directories.push_back(primary);
     }
-    for (std::uint32_t type = slot::firstAlternateCodeDirectory; type < slot::alternateCodeDirectoryLimit; ++type) {
+    for (std::uint32_t type = slot::kFirstAlternateCodeDirectory; type < slot::kAlternateCodeDirectoryLimit; ++type) {
         if (const auto* alternate = find(type)) {
             directories.push_back(alternate);
         }
@@ -33,28 +33,28 @@ std::optional<ByteView> readBlob(ByteView bytes, std::uint32_t expectedMagic) {
     const ByteReader reader(bytes);
     const auto magic = reader.u32(0);
     const auto length = reader.u32(4);
-    if (!magic || !length || *magic != expectedMagic || *length < blob::headerSize || *length > bytes.size()) {
+    if (!magic || !length || *magic != expectedMagic || *length < blob::kHeaderSize || *length > bytes.size()) {
         return std::nullopt;
     }
     return bytes.first(*length);
 }
 
 std::optional<SuperBlob> parseSuperBlob(ByteView signatureArea) {
-    const auto whole = readBlob(signatureArea, blob::embeddedSignature);
+    const auto whole = readBlob(signatureArea, blob::kEmbeddedSignature);
     if (!whole) {
         return std::nullopt;
     }
     const ByteReader reader(*whole);
     const auto count = reader.u32(8);
-    if (!count || *count > (whole->size() - std::min(whole->size(), superBlobHeaderSize)) / indexEntrySize) {
+    if (!count || *count > (whole->size() - std::min(whole->size(), kSuperBlobHeaderSize)) / kIndexEntrySize) {
         return std::nullopt;
     }
     SuperBlob superBlob;
     for (std::uint32_t index = 0; index < *count; ++index) {
-        const std::size_t at = superBlobHeaderSize + index * indexEntrySize;
+        const std::size_t at = kSuperBlobHeaderSize + index * kIndexEntrySize;
         const auto type = reader.u32(at);
         const auto offset = reader.u32(at + 4);
-        if (!type || !offset || *offset < superBlobHeaderSize + *count * indexEntrySize || superBlob.find(*type)) {
+        if (!type || !offset || *offset < kSuperBlobHeaderSize + *count * kIndexEntrySize || superBlob.find(*type)) {
             return std::nullopt;
         }
         const auto rest = reader.sub(*offset, whole->size() - std::min<std::size_t>(*offset, whole->size()));
@@ -70,24 +70,24 @@ std::optional<SuperBlob> parseSuperBlob(ByteView signatureArea) {
 
 Bytes makeBlob(std::uint32_t magic, ByteView payload) {
     Bytes out;
-    out.reserve(blob::headerSize + payload.size());
+    out.reserve(blob::kHeaderSize + payload.size());
     appendBigEndian32(out, magic);
-    appendBigEndian32(out, static_cast<std::uint32_t>(blob::headerSize + payload.size()));
+    appendBigEndian32(out, static_cast<std::uint32_t>(blob::kHeaderSize + payload.size()));
     append(out, payload);
     return out;
 }
 
 Bytes buildSuperBlob(const std::vector<std::pair<std::uint32_t, Bytes>>& blobs) {
-    std::size_t total = superBlobHeaderSize + blobs.size() * indexEntrySize;
+    std::size_t total = kSuperBlobHeaderSize + blobs.size() * kIndexEntrySize;
     for (const auto& [type, bytes] : blobs) {
         total += bytes.size();
     }
     Bytes out;
     out.reserve(total);
-    appendBigEndian32(out, blob::embeddedSignature);
+    appendBigEndian32(out, blob::kEmbeddedSignature);
     appendBigEndian32(out, static_cast<std::uint32_t>(total));
     appendBigEndian32(out, static_cast<std::uint32_t>(blobs.size()));
-    std::size_t offset = superBlobHeaderSize + blobs.size() * indexEntrySize;
+    std::size_t offset = kSuperBlobHeaderSize + blobs.size() * kIndexEntrySize;
     for (const auto& [type, bytes] : blobs) {
         appendBigEndian32(out, type);
         appendBigEndian32(out, static_cast<std::uint32_t>(offset));

@@ -45,7 +45,7 @@ bool designatedRequirementHolds(const CheckedImage& checked, plist_t bundleInfoP
     if (!requirements) {
         return true;  // the implicit requirement: this very code, as signed
     }
-    const auto designated = findRequirement(*requirements, requirement::typeDesignated);
+    const auto designated = findRequirement(*requirements, requirement::kTypeDesignated);
     if (!designated) {
         reason = "the requirement set is malformed";
         return false;
@@ -108,7 +108,7 @@ public:
 private:
     void loadBundleSeal() {
         if (location_.bundle) {
-            codeResources_ = readWholeFile(location_.bundle->codeResourcesPath, seal::maximumBytes);
+            codeResources_ = readWholeFile(location_.bundle->codeResourcesPath, seal::kMaximumBytes);
         }
     }
 
@@ -142,7 +142,7 @@ private:
                 }
                 return failure;
             }
-            const auto requirements = reading.signedImage->blob(slot::requirements);
+            const auto requirements = reading.signedImage->blob(slot::kRequirements);
             images_.push_back(
                 {architecture,
                  requirements ? std::optional(Bytes(requirements->begin(), requirements->end())) : std::nullopt,

@@ -72,12 +72,12 @@ TEST(CommandLine, AnythingElseIsAUsageError) {
     };
     for (const auto& arguments : unusable) {
         const ToolRun result = run(arguments);
-        EXPECT_EQ(result.status, exit_status::usage) << ::testing::PrintToString(arguments);
+        EXPECT_EQ(result.status, exit_status::kUsage) << ::testing::PrintToString(arguments);
         EXPECT_NE(result.errors.find("Usage: codesign"), std::string::npos);
         EXPECT_TRUE(result.output.empty());
     }
     const ToolRun help = run({"--help"});
-    EXPECT_EQ(help.status, exit_status::success);
+    EXPECT_EQ(help.status, exit_status::kSuccess);
     EXPECT_NE(help.output.find("--entitlements :-"), std::string::npos);
 }
 
@@ -97,7 +97,7 @@ TEST(CommandLine, VerifyReportsInTheOriginalShape) {
     fixtures::changeByte(bundle + "/Contents/Resources/Readme.txt", 0);
     fixtures::writeFile(bundle + "/Contents/Resources/New.txt", "new");
     const ToolRun modified = run({"--verify", "-v", bundle});
-    EXPECT_EQ(modified.status, exit_status::failure);
+    EXPECT_EQ(modified.status, exit_status::kFailure);
     EXPECT_EQ(modified.errors, bundle + ": a sealed resource is missing or invalid\n" + "file added: " + bundle +
                                    "/Contents/Resources/New.txt\n" + "file modified: " + bundle +
                                    "/Contents/Resources/Readme.txt\n");
@@ -105,7 +105,7 @@ TEST(CommandLine, VerifyReportsInTheOriginalShape) {
     const std::string unsignedTool = folder / "unsigned";
     fixtures::writeTinyExecutable(unsignedTool);
     const ToolRun notSigned = run({"--verify", "-v", unsignedTool});
-    EXPECT_EQ(notSigned.status, exit_status::failure);
+    EXPECT_EQ(notSigned.status, exit_status::kFailure);
     EXPECT_EQ(notSigned.errors, unsignedTool + ": code object is not signed at all\n");
 
     ASSERT_EQ(run({"-s", "-", unsignedTool}).status, 0);
@@ -127,7 +127,7 @@ TEST(CommandLine, DisplayPrintsTheExecutableThenTheEntitlements) {
     const std::string tool = folder / "tool";
     fixtures::writeTinyExecutable(tool);
     const ToolRun unsignedShown = run({"-d", "--entitlements", ":-", tool});
-    EXPECT_EQ(unsignedShown.status, exit_status::failure);
+    EXPECT_EQ(unsignedShown.status, exit_status::kFailure);
     EXPECT_EQ(unsignedShown.errors, tool + ": code object is not signed at all\n");
     EXPECT_TRUE(unsignedShown.output.empty());
 
@@ -149,7 +149,7 @@ TEST(CommandLine, SigningReportsRefusalsAndReplacements) {
     fixtures::writeTinyExecutable(tool);
     EXPECT_EQ(run({"--sign", "-", tool}).status, 0);
     const ToolRun again = run({"--sign", "-", tool});
-    EXPECT_EQ(again.status, exit_status::failure);
+    EXPECT_EQ(again.status, exit_status::kFailure);
     EXPECT_EQ(again.errors, tool + ": is already signed\n");
     const ToolRun forced = run({"--sign", "-", "--force", "-v", tool});
     EXPECT_EQ(forced.status, 0);
@@ -157,7 +157,8 @@ TEST(CommandLine, SigningReportsRefusalsAndReplacements) {
               tool + ": replacing existing signature\n" + tool + ": signed Mach-O thin (x86_64) [tool]\n");
     fixtures::writeFile(folder / "broken.plist", "<plist><dict>");
     fixtures::writeFile(folder / "text", "just text");
-    EXPECT_EQ(run({"--sign", "-", "-f", "--entitlements", folder / "broken.plist", tool}).status, exit_status::failure);
+    EXPECT_EQ(run({"--sign", "-", "-f", "--entitlements", folder / "broken.plist", tool}).status,
+              exit_status::kFailure);
     EXPECT_EQ(run({"--sign", "-", folder / "text"}).errors,
               (folder / "text").string() + ": code object is not a Mach-O file\n");
 }
@@ -180,7 +181,7 @@ TEST(CodesignProgram, SpeaksOnTheRightStreamsWithTheRightStatus) {
     const auto help = fixtures::runCodesignProgram({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.output.find("Usage: codesign"), std::string::npos);
-    EXPECT_EQ(fixtures::runCodesignProgram({"--bogus"}).status, exit_status::usage);
+    EXPECT_EQ(fixtures::runCodesignProgram({"--bogus"}).status, exit_status::kUsage);
     const auto maker = fixtures::runProgram(MAKE_MACHO_PROGRAM, {"--help"});
     EXPECT_EQ(maker.status, 0);
     EXPECT_NE(maker.output.find("Usage: make-macho"), std::string::npos);

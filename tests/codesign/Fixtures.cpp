@@ -80,7 +80,7 @@ std::string makeBundle(const TemporaryFolder& folder, const BundleShape& shape) 
     if (shape.universal) {
         ns::codesign::TinyMachOOptions options;
         const Bytes intel = ns::codesign::buildTinyMachO(options);
-        options.cpuType = ns::codesign::macho::cpuArm64;
+        options.cpuType = ns::codesign::macho::kCpuArm64;
         const Bytes arm = ns::codesign::buildTinyMachO(options);
         std::filesystem::create_directories(bundle + "/Contents/MacOS");
         writeBytes(executable, ns::codesign::buildUniversalBinary({intel, arm}));

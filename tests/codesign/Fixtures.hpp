@@ -30,7 +30,7 @@ std::string entitlementsPlist(bool sandboxed);
 std::string infoPlist(const std::string& executable, const std::string& identifier);
 
 // A thin tiny executable at path (x86_64 unless told).
-void writeTinyExecutable(const std::string& path, std::uint32_t cpuType = ns::codesign::macho::cpuX86_64);
+void writeTinyExecutable(const std::string& path, std::uint32_t cpuType = ns::codesign::macho::kCpuX86_64);
 
 struct BundleShape {
     std::string name = "Sample";

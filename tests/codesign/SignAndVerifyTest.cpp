@@ -63,7 +63,7 @@ TEST(AdhocSigning, SignedFilesAndBundlesVerify) {
     const std::string universal = folder / "universal";
     TinyMachOOptions options;
     const Bytes intel = buildTinyMachO(options);
-    options.cpuType = macho::cpuArm64;
+    options.cpuType = macho::kCpuArm64;
     options.codeSize = 40000;  // several pages, the last one short
     const Bytes arm = buildTinyMachO(options);
     SigningOptions replacing;
@@ -94,12 +94,12 @@ TEST(AdhocSigning, WritesWhatTheVerifierReads) {
     EXPECT_EQ(directory.hashType, HashType::Sha256);
     EXPECT_EQ(directory.pageSizeLog2, 12);
     EXPECT_EQ(directory.specialSlotCount, 7u);
-    for (const std::uint32_t present :
-         {slot::infoPlist, slot::requirements, slot::resourceDirectory, slot::entitlements, slot::derEntitlements}) {
+    for (const std::uint32_t present : {slot::kInfoPlist, slot::kRequirements, slot::kResourceDirectory,
+                                        slot::kEntitlements, slot::kDerEntitlements}) {
         EXPECT_FALSE(isEmptySlot(directory.specialSlot(present))) << present;
     }
-    EXPECT_TRUE(isEmptySlot(directory.specialSlot(slot::topDirectory)));
-    EXPECT_TRUE(reading.signedImage->blob(slot::signature));
+    EXPECT_TRUE(isEmptySlot(directory.specialSlot(slot::kTopDirectory)));
+    EXPECT_TRUE(reading.signedImage->blob(slot::kSignature));
     EXPECT_TRUE(std::filesystem::exists(bundle + "/Contents/_CodeSignature/CodeResources"));
 
     const DisplayedCode shown = displayCode(bundle);
@@ -305,7 +305,7 @@ TEST(AdhocSigning, UnsignedAndPartlySignedCode) {
     fixtures::writeTinyExecutable(intel);
     ASSERT_TRUE(signCode(intel).succeeded);
     TinyMachOOptions options;
-    options.cpuType = macho::cpuArm64;
+    options.cpuType = macho::kCpuArm64;
     const std::string mixed = folder / "mixed";
     fixtures::writeBytes(mixed, buildUniversalBinary({fixtures::readBytes(intel), buildTinyMachO(options)}));
     const VerificationResult result = verifyCode(mixed);

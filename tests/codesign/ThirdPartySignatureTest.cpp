@@ -15,8 +15,8 @@ using namespace ns::codesign;
 
 namespace {
 
-const fixtures::NpmBinary sentry{"@sentry/cli-darwin@3.8.2", "package/bin/sentry-cli"};
-const fixtures::NpmBinary esbuild{"@esbuild/darwin-arm64@0.25.0", "package/bin/esbuild"};
+const fixtures::NpmBinary kSentry{"@sentry/cli-darwin@3.8.2", "package/bin/sentry-cli"};
+const fixtures::NpmBinary kEsbuild{"@esbuild/darwin-arm64@0.25.0", "package/bin/esbuild"};
 
 // The entitlements both slices of the Developer ID tool were signed with
 // (the signed text ends without a line break).
@@ -37,7 +37,7 @@ const char* sentryEntitlements =
 }  // namespace
 
 TEST(ThirdPartySignature, DeveloperIdUniversalToolVerifies) {
-    FETCH_OR_SKIP(path, sentry);
+    FETCH_OR_SKIP(path, kSentry);
     const auto result = verifyCode(*path);
     EXPECT_EQ(result.verdict, Verdict::Valid) << result.reason;
     const auto program = fixtures::runCodesignProgram({"--verify", "-v", *path});
@@ -46,7 +46,7 @@ TEST(ThirdPartySignature, DeveloperIdUniversalToolVerifies) {
 }
 
 TEST(ThirdPartySignature, DeveloperIdEntitlementsPrintAsSigned) {
-    FETCH_OR_SKIP(path, sentry);
+    FETCH_OR_SKIP(path, kSentry);
     const auto program = fixtures::runCodesignProgram({"-d", "--entitlements", ":-", *path});
     EXPECT_EQ(program.status, 0);
     EXPECT_EQ(program.output, sentryEntitlements);
@@ -54,7 +54,7 @@ TEST(ThirdPartySignature, DeveloperIdEntitlementsPrintAsSigned) {
 }
 
 TEST(ThirdPartySignature, DeveloperIdSignatureIsTimestampedAndStaysValid) {
-    FETCH_OR_SKIP(path, sentry);
+    FETCH_OR_SKIP(path, kSentry);
     const auto file = BinaryFile::open(*path);
     const auto slices = readSlices(*file);
     ASSERT_TRUE(slices);
@@ -63,12 +63,12 @@ TEST(ThirdPartySignature, DeveloperIdSignatureIsTimestampedAndStaysValid) {
         const auto reading = readSignedImage(*file, slice);
         ASSERT_EQ(reading.problem, ImageProblem::None);
         const auto& image = *reading.signedImage;
-        EXPECT_NE(image.directories.front().flags & directory::flagRuntime, 0u) << image.architecture();
-        const auto wrapper = image.blob(slot::signature);
+        EXPECT_NE(image.directories.front().flags & directory::kFlagRuntime, 0u) << image.architecture();
+        const auto wrapper = image.blob(slot::kSignature);
         ASSERT_TRUE(wrapper);
         TrustFailure failure;
         const auto signature =
-            verifyCmsSignature(wrapper->subspan(blob::headerSize), image.blobs.find(slot::codeDirectory)->bytes,
+            verifyCmsSignature(wrapper->subspan(blob::kHeaderSize), image.blobs.find(slot::kCodeDirectory)->bytes,
                                TrustPolicy::apple(), std::time(nullptr), failure);
         ASSERT_TRUE(signature) << failure.reason;
         ASSERT_TRUE(signature->timestamp) << image.architecture();
@@ -83,7 +83,7 @@ TEST(ThirdPartySignature, DeveloperIdSignatureIsTimestampedAndStaysValid) {
 }
 
 TEST(ThirdPartySignature, ChangedDeveloperIdToolIsRefused) {
-    FETCH_OR_SKIP(path, sentry);
+    FETCH_OR_SKIP(path, kSentry);
     fixtures::TemporaryFolder folder;
     const std::string copy = folder / "sentry-cli";
     fixtures::writeBytes(copy, fixtures::readBytes(*path));
@@ -94,12 +94,12 @@ TEST(ThirdPartySignature, ChangedDeveloperIdToolIsRefused) {
 }
 
 TEST(ThirdPartySignature, LinkerSignedAdhocToolVerifies) {
-    FETCH_OR_SKIP(path, esbuild);
+    FETCH_OR_SKIP(path, kEsbuild);
     EXPECT_EQ(verifyCode(*path).verdict, Verdict::Valid);
     const auto file = BinaryFile::open(*path);
     const auto reading = readSignedImage(*file, readSlices(*file)->slices.front());
     ASSERT_EQ(reading.problem, ImageProblem::None);
-    EXPECT_NE(reading.signedImage->directories.front().flags & directory::flagLinkerSigned, 0u);
+    EXPECT_NE(reading.signedImage->directories.front().flags & directory::kFlagLinkerSigned, 0u);
     const auto program = fixtures::runCodesignProgram({"-d", "--entitlements", ":-", *path});
     EXPECT_EQ(program.status, 0);
     EXPECT_TRUE(program.output.empty());  // signed without entitlements

@@ -31,21 +31,21 @@ void parseSignatureArea(ByteView area) {
             directory->expectedCodeSlotCount();
         }
     }
-    if (const BlobEntry* requirements = blobs->find(slot::requirements)) {
-        const auto designated = findRequirement(requirements->bytes, requirement::typeDesignated);
+    if (const BlobEntry* requirements = blobs->find(slot::kRequirements)) {
+        const auto designated = findRequirement(requirements->bytes, requirement::kTypeDesignated);
         if (designated && *designated) {
             if (const auto decoded = decodeRequirement(**designated)) {
                 requirementText(decoded->expression);
             }
         }
     }
-    if (const BlobEntry* der = blobs->find(slot::derEntitlements)) {
-        if (const auto payload = entitlementsPayload(der->bytes, blob::derEntitlements)) {
+    if (const BlobEntry* der = blobs->find(slot::kDerEntitlements)) {
+        if (const auto payload = entitlementsPayload(der->bytes, blob::kDerEntitlements)) {
             entitlementsFromDer(*payload);
         }
     }
-    if (const BlobEntry* xml = blobs->find(slot::entitlements)) {
-        if (const auto payload = entitlementsPayload(xml->bytes, blob::entitlements)) {
+    if (const BlobEntry* xml = blobs->find(slot::kEntitlements)) {
+        if (const auto payload = entitlementsPayload(xml->bytes, blob::kEntitlements)) {
             parsePlist(*payload);
         }
     }
