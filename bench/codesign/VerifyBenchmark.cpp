@@ -45,7 +45,7 @@ public:
         const Bytes universal = buildUniversalBinary({intel, buildTinyMachO(options)});
         std::ofstream(path_, std::ios::binary)
             .write(reinterpret_cast<const char*>(universal.data()), static_cast<std::streamsize>(universal.size()));
-        if (!signCode(path_).succeeded || verifyCode(path_).verdict != Verdict::Valid) {
+        if (!signCode(path_).ok() || verifyCode(path_).verdict != Verdict::Valid) {
             std::cerr << "the benchmark sample could not be signed\n";
             std::exit(1);
         }

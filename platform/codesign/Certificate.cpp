@@ -74,11 +74,11 @@ Certificate Certificate::retaining(X509* certificate) {
     return Certificate(certificate);
 }
 
-std::optional<Certificate> Certificate::fromDer(ByteView der) {
+Result<Certificate> Certificate::fromDer(ByteView der) {
     const unsigned char* cursor = der.data();
     X509* certificate = d2i_X509(nullptr, &cursor, static_cast<long>(der.size()));
     if (certificate == nullptr) {
-        return std::nullopt;
+        return fail("not a DER certificate");
     }
     return Certificate(certificate);
 }

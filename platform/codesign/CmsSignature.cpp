@@ -9,7 +9,9 @@
 #include <openssl/objects.h>
 #include <openssl/ts.h>
 #include <openssl/x509.h>
+#include <openssl/x509v3.h>
 
+#include "platform/codesign/Crypto.hpp"
 #include "platform/codesign/Der.hpp"
 #include "platform/codesign/Plist.hpp"
 
@@ -60,30 +62,29 @@ std::vector<Certificate> certificatesOf(CMS_ContentInfo* cms) {
     return certificates;
 }
 
+struct Signer {
+    CMS_SignerInfo* info;
+    Certificate certificate;
+};
+
 // Verifies the CMS signature bytes themselves (not the signer's chain) and
 // answers the one signer and its certificate.
-std::optional<std::pair<CMS_SignerInfo*, Certificate>> verifySigner(CMS_ContentInfo* cms, BIO* detachedContent,
-                                                                    BIO* output, TrustFailure& failure) {
+Result<Signer> verifySigner(CMS_ContentInfo* cms, BIO* detachedContent, BIO* output) {
     STACK_OF(CMS_SignerInfo)* signers = CMS_get0_SignerInfos(cms);
     if (signers == nullptr || sk_CMS_SignerInfo_num(signers) != 1) {
-        failure = {TrustProblem::SignatureInvalid, "the signature must have exactly one signer"};
-        return std::nullopt;
+        return fail("the signature must have exactly one signer");
     }
     if (CMS_verify(cms, nullptr, nullptr, detachedContent, output, CMS_BINARY | CMS_NO_SIGNER_CERT_VERIFY) != 1) {
-        failure = {TrustProblem::SignatureInvalid, "the signature does not match what it signs"};
-        return std::nullopt;
+        return fail("the signature does not match what it signs");
     }
     // CMS_get0_signers lends its certificates in a stack of its own: only the stack is ours.
     STACK_OF(X509)* signerCertificates = CMS_get0_signers(cms);
     X509* leaf = signerCertificates != nullptr && sk_X509_num(signerCertificates) == 1
                      ? sk_X509_value(signerCertificates, 0)
                      : nullptr;
-    std::optional<std::pair<CMS_SignerInfo*, Certificate>> result;
-    if (leaf != nullptr) {
-        result.emplace(sk_CMS_SignerInfo_value(signers, 0), Certificate::retaining(leaf));
-    } else {
-        failure = {TrustProblem::SignatureInvalid, "the signer's certificate is missing"};
-    }
+    Result<Signer> result =
+        leaf != nullptr ? Result<Signer>(Signer{sk_CMS_SignerInfo_value(signers, 0), Certificate::retaining(leaf)})
+                        : Result<Signer>(fail("the signer's certificate is missing"));
     sk_X509_free(signerCertificates);
     return result;
 }
@@ -185,8 +186,7 @@ std::optional<std::time_t> verifiedTimestamp(CMS_SignerInfo* signer, const std::
         return std::nullopt;
     }
     Owned<BIO> content(BIO_new(BIO_s_mem()));
-    TrustFailure failure;
-    const auto stamper = verifySigner(token.get(), nullptr, content.get(), failure);
+    const auto stamper = verifySigner(token.get(), nullptr, content.get());
     if (!stamper) {
         return std::nullopt;
     }
@@ -214,13 +214,60 @@ std::optional<std::time_t> verifiedTimestamp(CMS_SignerInfo* signer, const std::
     auto pool = certificatesOf(token.get());
     pool.insert(pool.end(), outerPool.begin(), outerPool.end());
     if (!stampedAt || pool.size() > 2 * kMaximumCertificates ||
-        !trustedChain(stamper->second, pool, policy, *stampedAt, failure)) {
+        !judgeChain(stamper->certificate, pool, policy, *stampedAt).trusted()) {
         return std::nullopt;
     }
     return stampedAt;
 }
 
+// The signer's certificate among those the signature carries.
+std::optional<Certificate> signerAmong(CMS_SignerInfo* signer, const std::vector<Certificate>& certificates) {
+    for (const auto& certificate : certificates) {
+        if (CMS_SignerInfo_cert_cmp(signer, certificate.get()) == 0) {
+            return certificate;
+        }
+    }
+    return std::nullopt;
+}
+
+// From the leaf up through the certificates that issued each, as far as the pool reaches.
+std::vector<Certificate> chainAbove(const Certificate& leaf, const std::vector<Certificate>& pool) {
+    std::vector<Certificate> chain{leaf};
+    while (chain.size() <= kMaximumCertificates) {
+        X509* current = chain.back().get();
+        if (X509_check_issued(current, current) == X509_V_OK) {
+            break;  // self-issued: the root
+        }
+        const auto issuer = std::find_if(pool.begin(), pool.end(), [current](const Certificate& candidate) {
+            return X509_check_issued(candidate.get(), current) == X509_V_OK;
+        });
+        if (issuer == pool.end()) {
+            break;
+        }
+        chain.push_back(*issuer);
+    }
+    return chain;
+}
+
 }  // namespace
+
+CmsDescription describeCmsSignature(ByteView cms, const TrustPolicy& policy) {
+    prepareCmsAlgorithms();
+    CmsDescription description;
+    auto message = decodeCms(cms);
+    STACK_OF(CMS_SignerInfo)* signers = message ? CMS_get0_SignerInfos(message.get()) : nullptr;
+    if (signers == nullptr || sk_CMS_SignerInfo_num(signers) != 1) {
+        return description;
+    }
+    CMS_SignerInfo* signer = sk_CMS_SignerInfo_value(signers, 0);
+    const auto pool = certificatesOf(message.get());
+    if (const auto leaf = signerAmong(signer, pool); leaf && pool.size() <= kMaximumCertificates) {
+        description.certificates = chainAbove(*leaf, pool);
+    }
+    description.signingTime = signingTimeOf(signer);
+    description.timestamp = verifiedTimestamp(signer, pool, policy);
+    return description;
+}
 
 bool CmsSignature::vouchesFor(HashType type, ByteView fullHash) const {
     return std::any_of(codeDirectoryHashes.begin(), codeDirectoryHashes.end(), [&](const CodeDirectoryHash& named) {
@@ -234,35 +281,39 @@ bool CmsSignature::vouchesFor(HashType type, ByteView fullHash) const {
     });
 }
 
-std::optional<CmsSignature> verifyCmsSignature(ByteView cms, ByteView signedContent, const TrustPolicy& policy,
-                                               std::time_t now, TrustFailure& failure) {
+CmsJudgement verifyCmsSignature(ByteView cms, ByteView signedContent, const TrustPolicy& policy, std::time_t now) {
+    prepareCmsAlgorithms();
+    CmsJudgement judgement;
+    const auto refuse = [&judgement](TrustProblem problem, std::string reason) {
+        judgement.problem = problem;
+        judgement.reason = std::move(reason);
+        return std::move(judgement);
+    };
     auto message = decodeCms(cms);
     if (!message) {
-        failure = {TrustProblem::SignatureInvalid, "the signature is not a CMS signed-data message"};
-        return std::nullopt;
+        return refuse(TrustProblem::SignatureInvalid, "the signature is not a CMS signed-data message");
     }
     Owned<BIO> content(BIO_new_mem_buf(signedContent.data(), static_cast<int>(signedContent.size())));
-    const auto signer = verifySigner(message.get(), content.get(), nullptr, failure);
+    const auto signer = verifySigner(message.get(), content.get(), nullptr);
     if (!signer) {
-        return std::nullopt;
+        return refuse(TrustProblem::SignatureInvalid, signer.reason());
     }
-    CmsSignature signature;
     const auto pool = certificatesOf(message.get());
     if (pool.size() > kMaximumCertificates) {
-        failure = {TrustProblem::SignatureInvalid, "the signature carries too many certificates"};
-        return std::nullopt;
+        return refuse(TrustProblem::SignatureInvalid, "the signature carries too many certificates");
     }
-    signature.signingTime = signingTimeOf(signer->first);
-    signature.timestamp = verifiedTimestamp(signer->first, pool, policy);
+    CmsSignature& signature = judgement.signature;
+    signature.signingTime = signingTimeOf(signer->info);
+    signature.timestamp = verifiedTimestamp(signer->info, pool, policy);
     signature.judgedAt = signature.timestamp.value_or(signature.signingTime.value_or(now));
-    readTaggedHashes(signer->first, signature.codeDirectoryHashes);
-    readPlistHashes(signer->first, signature.codeDirectoryHashes);
-    auto chain = trustedChain(signer->second, pool, policy, signature.judgedAt, failure);
-    if (!chain) {
-        return std::nullopt;
+    readTaggedHashes(signer->info, signature.codeDirectoryHashes);
+    readPlistHashes(signer->info, signature.codeDirectoryHashes);
+    auto chain = judgeChain(signer->certificate, pool, policy, signature.judgedAt);
+    if (!chain.trusted()) {
+        return refuse(chain.problem, chain.reason);
     }
-    signature.chain = std::move(*chain);
-    return signature;
+    signature.chain = std::move(chain.chain);
+    return judgement;
 }
 
 }  // namespace ns::codesign

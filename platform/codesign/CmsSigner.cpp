@@ -4,6 +4,7 @@
 #include <openssl/cms.h>
 #include <openssl/x509.h>
 
+#include "platform/codesign/Crypto.hpp"
 #include "platform/codesign/Der.hpp"
 #include "platform/codesign/Plist.hpp"
 
@@ -94,10 +95,11 @@ std::size_t cmsSignatureReserve(const SigningIdentity& identity) {
     return identity.timestamp ? reserve * 2 : reserve;
 }
 
-std::optional<Bytes> signCodeDirectories(const SigningIdentity& identity, ByteView primaryDirectory,
-                                         const std::vector<SignedDirectory>& directories) {
+Result<Bytes> signCodeDirectories(const SigningIdentity& identity, ByteView primaryDirectory,
+                                  const std::vector<SignedDirectory>& directories) {
+    prepareCmsAlgorithms();
     if (!identity.key || identity.chain.empty()) {
-        return std::nullopt;
+        return fail("the signing identity has no key or no certificate");
     }
     Owned<STACK_OF(X509)> extra(sk_X509_new_null());
     for (std::size_t index = 1; index < identity.chain.size(); ++index) {
@@ -110,17 +112,17 @@ std::optional<Bytes> signCodeDirectories(const SigningIdentity& identity, ByteVi
             : nullptr;
     if (signer == nullptr || !addSigningTime(signer, identity.signingTime.value_or(std::time(nullptr))) ||
         !addHashesAsPlist(signer, directories) || !addTaggedHashes(signer, directories)) {
-        return std::nullopt;
+        return fail("the identity could not sign");
     }
     Owned<BIO> content(BIO_new_mem_buf(primaryDirectory.data(), static_cast<int>(primaryDirectory.size())));
     if (CMS_final(cms.get(), content.get(), nullptr, flags) != 1 ||
         (identity.timestamp && !addTimestamp(signer, identity))) {
-        return std::nullopt;
+        return fail("the identity could not sign");
     }
     unsigned char* encoded = nullptr;
     const int length = i2d_CMS_ContentInfo(cms.get(), &encoded);
     if (length <= 0) {
-        return std::nullopt;
+        return fail("the signature could not be encoded");
     }
     Bytes bytes(encoded, encoded + length);
     OPENSSL_free(encoded);

@@ -96,10 +96,10 @@ Bytes CodeDirectory::truncatedHash() const {
     return full;
 }
 
-std::optional<CodeDirectory> parseCodeDirectory(ByteView blobBytes) {
+Result<CodeDirectory> parseCodeDirectory(ByteView blobBytes) {
     const auto whole = readBlob(blobBytes, blob::kCodeDirectory);
     if (!whole) {
-        return std::nullopt;
+        return whole.failure();
     }
     const ByteReader reader(*whole);
     CodeDirectory directory;
@@ -107,7 +107,7 @@ std::optional<CodeDirectory> parseCodeDirectory(ByteView blobBytes) {
     directory.version = reader.u32(8).value_or(0);
     if (directory.version < directory::kEarliestVersion || (directory.version >> 16) != 2 ||
         whole->size() < headerSizeFor(directory.version)) {
-        return std::nullopt;
+        return fail("a code directory of an unknown version, or cut short");
     }
     directory.flags = *reader.u32(12);
     const std::uint64_t hashOffset = *reader.u32(16);
@@ -123,19 +123,19 @@ std::optional<CodeDirectory> parseCodeDirectory(ByteView blobBytes) {
     if (!isKnownHashType(hashType) || directory.hashSize != digestLength(static_cast<HashType>(hashType)) ||
         directory.specialSlotCount > directory::kMaximumSpecialSlots ||
         (directory.pageSizeLog2 != 0 && (directory.pageSizeLog2 < 8 || directory.pageSizeLog2 > 24))) {
-        return std::nullopt;
+        return fail("a code directory with an unknown hash or page size");
     }
     directory.hashType = static_cast<HashType>(hashType);
     const std::uint64_t specialBytes = std::uint64_t{directory.specialSlotCount} * directory.hashSize;
     const std::uint64_t codeBytes = std::uint64_t{directory.codeSlotCount} * directory.hashSize;
     if (hashOffset < specialBytes || hashOffset - specialBytes < headerSizeFor(directory.version) ||
         !fitsWithin(hashOffset, codeBytes, whole->size())) {
-        return std::nullopt;
+        return fail("a code directory's hashes lie outside it");
     }
     directory.hashOffset = hashOffset;
     const auto identifier = reader.cString(identifierOffset);
     if (!identifier || !readVersionedFields(reader, directory)) {
-        return std::nullopt;
+        return fail("a code directory's identifier or team lies outside it");
     }
     directory.identifier = std::string(*identifier);
     return directory;

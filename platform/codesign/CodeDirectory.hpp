@@ -4,10 +4,10 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/base/Result.hpp"
 #include "platform/codesign/Bytes.hpp"
 #include "platform/codesign/Digest.hpp"
 
@@ -66,7 +66,7 @@ struct CodeDirectory {
     Bytes truncatedHash() const;
 };
 
-std::optional<CodeDirectory> parseCodeDirectory(ByteView blobBytes);
+Result<CodeDirectory> parseCodeDirectory(ByteView blobBytes);
 
 // True when every byte of a slot is zero: the slot is unused.
 bool isEmptySlot(ByteView slot);

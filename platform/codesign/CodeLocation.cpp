@@ -12,18 +12,21 @@ CodeLocation locateCode(const std::string& path) {
     struct stat status {};
     if (path.empty() || ::stat(path.c_str(), &status) != 0) {
         location.problem = LocationProblem::NoSuchFile;
+        location.reason = "nothing at the path";
         return location;
     }
     if (!S_ISDIR(status.st_mode)) {
         location.executablePath = path;
         return location;
     }
-    location.bundle = locateBundle(path);
-    if (!location.bundle) {
+    auto bundle = locateBundle(path);
+    if (!bundle) {
         location.problem = LocationProblem::BundleFormatUnrecognized;
+        location.reason = bundle.reason();
         return location;
     }
-    location.executablePath = location.bundle->executablePath;
+    location.executablePath = bundle->executablePath;
+    location.bundle = std::move(*bundle);
     return location;
 }
 

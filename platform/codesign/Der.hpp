@@ -4,8 +4,8 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 
+#include "platform/base/Result.hpp"
 #include "platform/codesign/Bytes.hpp"
 
 namespace ns::codesign {
@@ -29,16 +29,16 @@ class DerReader {
 public:
     explicit DerReader(ByteView bytes) : rest_(bytes) {}
     bool atEnd() const { return rest_.empty(); }
-    // The next element; nothing when the encoding is malformed (high tag
+    // The next element; fails when the encoding is malformed (high tag
     // numbers, indefinite or oversized lengths, or a length past the end).
-    std::optional<DerElement> next();
+    Result<DerElement> next();
 
 private:
     ByteView rest_;
 };
 
 // The content of a single element that must fill bytes exactly.
-std::optional<DerElement> readSingleElement(ByteView bytes);
+Result<DerElement> readSingleElement(ByteView bytes);
 
 void appendDerElement(Bytes& out, std::uint8_t tag, ByteView content);
 Bytes derInteger(std::int64_t value);  // minimal two's-complement content

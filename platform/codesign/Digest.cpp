@@ -5,24 +5,36 @@
 
 #include <openssl/evp.h>
 
+#include "platform/codesign/Crypto.hpp"
+
 namespace ns::codesign {
 
 namespace {
 
-// Fetched once: digests set up from an explicitly fetched algorithm skip the
-// provider lookup that each use of EVP_sha256() and friends would cost, which
-// matters when every 4 KiB page is its own digest.
-const EVP_MD* fetched(const char* name) { return EVP_MD_fetch(nullptr, name, nullptr); }
+// Fetched once, when first needed: digests set up from an explicitly
+// fetched algorithm skip the provider lookup that each use of EVP_sha256()
+// and friends would cost, which matters when every 4 KiB page is its own
+// digest.
+const EVP_MD* fetched(const char* name) {
+    prepareCrypto();
+    return EVP_MD_fetch(nullptr, name, nullptr);
+}
 
 const EVP_MD* algorithmFor(HashType type) {
-    static const EVP_MD* const sha1 = fetched("SHA1");
-    static const EVP_MD* const sha256 = fetched("SHA256");
-    static const EVP_MD* const sha384 = fetched("SHA384");
     switch (type) {
-        case HashType::Sha1: return sha1;
+        case HashType::Sha1: {
+            static const EVP_MD* const kSha1 = fetched("SHA1");
+            return kSha1;
+        }
         case HashType::Sha256:
-        case HashType::Sha256Truncated: return sha256;
-        case HashType::Sha384: return sha384;
+        case HashType::Sha256Truncated: {
+            static const EVP_MD* const kSha256 = fetched("SHA256");
+            return kSha256;
+        }
+        case HashType::Sha384: {
+            static const EVP_MD* const kSha384 = fetched("SHA384");
+            return kSha384;
+        }
         case HashType::None: break;
     }
     return nullptr;

@@ -64,9 +64,9 @@ bool appendValue(Bytes& out, plist_t node, int depth) {
     }
 }
 
-std::optional<std::int64_t> integerFrom(ByteView content) {
+Result<std::int64_t> integerFrom(ByteView content) {
     if (content.empty() || content.size() > 8) {
-        return std::nullopt;
+        return fail("a DER integer of no or more than eight bytes");
     }
     std::uint64_t value = (content[0] & 0x80) ? ~std::uint64_t{0} : 0;
     for (const auto byte : content) {
@@ -134,10 +134,10 @@ Plist valueFrom(const DerElement& element, int depth) {
 
 }  // namespace
 
-std::optional<ByteView> entitlementsPayload(ByteView blobBytes, std::uint32_t expectedMagic) {
+Result<ByteView> entitlementsPayload(ByteView blobBytes, std::uint32_t expectedMagic) {
     const auto whole = readBlob(blobBytes, expectedMagic);
     if (!whole) {
-        return std::nullopt;
+        return whole.failure();
     }
     return whole->subspan(blob::kHeaderSize);
 }
@@ -146,33 +146,38 @@ Bytes makeEntitlementsBlob(std::string_view xml) { return makeBlob(blob::kEntitl
 
 Bytes makeDerEntitlementsBlob(ByteView der) { return makeBlob(blob::kDerEntitlements, der); }
 
-std::optional<Bytes> derFromEntitlements(plist_t entitlements) {
+Result<Bytes> derFromEntitlements(plist_t entitlements) {
     if (!isDictionary(entitlements)) {
-        return std::nullopt;
+        return fail("the entitlements are not a dictionary");
     }
     Bytes body;
     appendDerElement(body, der::kInteger, derInteger(der::kEntitlementsVersion));
     if (!appendDictionary(body, entitlements, 0)) {
-        return std::nullopt;
+        return fail("the entitlements hold a value that has no DER form (data, a date or a real number)");
     }
     Bytes out;
     appendDerElement(out, der::kEntitlementsEnvelope, body);
     return out;
 }
 
-Plist entitlementsFromDer(ByteView der) {
+Result<Plist> entitlementsFromDer(ByteView der) {
     const auto envelope = readSingleElement(der);
     if (!envelope || envelope->tag != der::kEntitlementsEnvelope) {
-        return nullptr;
+        return fail("the DER entitlements have no envelope");
     }
     DerReader parts(envelope->content);
     const auto version = parts.next();
     const auto dictionary = parts.next();
-    if (!version || version->tag != der::kInteger || integerFrom(version->content) != der::kEntitlementsVersion ||
-        !dictionary || dictionary->tag != der::kDictionary || !parts.atEnd()) {
-        return nullptr;
+    if (!version || version->tag != der::kInteger ||
+        integerFrom(version->content).valueOr(0) != der::kEntitlementsVersion || !dictionary ||
+        dictionary->tag != der::kDictionary || !parts.atEnd()) {
+        return fail("the DER entitlements are not one versioned dictionary");
     }
-    return dictionaryFrom(dictionary->content, 0);
+    Plist converted = dictionaryFrom(dictionary->content, 0);
+    if (!converted) {
+        return fail("the DER entitlements hold a malformed or unknown value");
+    }
+    return converted;
 }
 
 }  // namespace ns::codesign

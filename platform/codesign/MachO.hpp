@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/Result.hpp"
 #include "platform/codesign/Bytes.hpp"
 
 namespace ns::codesign {
@@ -79,11 +80,11 @@ struct MachOImage {
 
 bool isMachOMagic(std::uint32_t bigEndianMagic);
 // How many bytes from the start of the image hold the header and the load
-// commands, read from the header alone; nothing when it is not a Mach-O header.
-std::optional<std::size_t> machOCommandsExtent(ByteView start);
+// commands, read from the header alone; fails when it is not a Mach-O header.
+Result<std::size_t> machOCommandsExtent(ByteView start);
 // Parses the image from its first bytes (at least machOCommandsExtent of them);
-// nothing when the header or any command is malformed.
-std::optional<MachOImage> parseMachOImage(ByteView start, std::uint64_t imageSize);
+// fails when the header or any command is malformed.
+Result<MachOImage> parseMachOImage(ByteView start, std::uint64_t imageSize);
 
 // The customary name of an architecture ("x86_64", "arm64", ...), for messages.
 std::string architectureName(std::uint32_t cpuType, std::uint32_t cpuSubtype);

@@ -1,20 +1,14 @@
 // Compiling and matching resource rules.
 #include "platform/codesign/ResourceRules.hpp"
 
-#include <regex.h>
-
 #include <algorithm>
+
+#include <re2/re2.h>
 
 namespace ns::codesign {
 
 struct ResourceRules::Compiled {
-    regex_t expression{};
-    bool built = false;
-    ~Compiled() {
-        if (built) {
-            regfree(&expression);
-        }
-    }
+    std::unique_ptr<RE2> expression;
 };
 
 ResourceRules::ResourceRules() = default;
@@ -24,47 +18,46 @@ ResourceRules::~ResourceRules() = default;
 
 namespace {
 
-// Two features let a short pattern cost without bound: back-references make
-// glibc's matcher backtrack, and nested intervals ("(a{255}){255}") are
-// expanded when compiling. No resource rule needs either.
-bool hasCostlyFeature(const std::string& pattern) {
-    for (std::size_t at = 0; at < pattern.size(); ++at) {
-        if (pattern[at] == '{') {
-            return true;
-        }
-        if (pattern[at] == '\\' && at + 1 < pattern.size()) {
-            if (pattern[at + 1] >= '1' && pattern[at + 1] <= '9') {
-                return true;
-            }
-            ++at;  // an escaped character, whatever it is
-        }
-    }
-    return false;
+RE2::Options ruleOptions() {
+    RE2::Options options;
+    options.set_posix_syntax(true);
+    options.set_longest_match(true);
+    // Paths are bytes, whatever their encoding; "^", "$" and "." treat a line
+    // feed as any other character, as POSIX does without REG_NEWLINE.
+    options.set_encoding(RE2::Options::EncodingLatin1);
+    options.set_one_line(true);
+    options.set_dot_nl(true);
+    options.set_never_capture(true);
+    options.set_log_errors(false);
+    options.set_max_mem(rules::kMaximumMemoryPerRule);
+    return options;
 }
 
 }  // namespace
 
-bool ResourceRules::add(ResourceRule rule) {
-    if (rules_.size() >= rules::kMaximumRules || rule.pattern.size() > rules::kMaximumPatternLength ||
-        hasCostlyFeature(rule.pattern)) {
-        return false;
+Result<void> ResourceRules::add(ResourceRule rule) {
+    if (rules_.size() >= rules::kMaximumRules) {
+        return fail("more than " + std::to_string(rules::kMaximumRules) + " resource rules");
+    }
+    if (rule.pattern.size() > rules::kMaximumPatternLength) {
+        return fail("a resource rule longer than " + std::to_string(rules::kMaximumPatternLength) + " characters");
     }
     auto compiled = std::make_unique<Compiled>();
-    compiled->built = regcomp(&compiled->expression, rule.pattern.c_str(), REG_EXTENDED | REG_NOSUB) == 0;
-    if (!compiled->built) {
-        return false;
+    compiled->expression = std::make_unique<RE2>(rule.pattern, ruleOptions());
+    if (!compiled->expression->ok()) {
+        return fail("the resource rule " + rule.pattern + " does not compile: " + compiled->expression->error());
     }
     rules_.push_back(std::move(rule));
     compiled_.push_back(std::move(compiled));
-    return true;
+    return {};
 }
 
-std::optional<ResourceRules> ResourceRules::fromPlist(plist_t dictionary) {
+Result<ResourceRules> ResourceRules::fromPlist(plist_t dictionary) {
     if (!isDictionary(dictionary)) {
-        return std::nullopt;
+        return fail("the resource rules are not a dictionary");
     }
     ResourceRules result;
-    bool sound = true;
+    Result<void> sound;
     forEachEntry(dictionary, [&](const std::string& pattern, plist_t value) {
         ResourceRule rule;
         rule.pattern = pattern;
@@ -83,10 +76,12 @@ std::optional<ResourceRules> ResourceRules::fromPlist(plist_t dictionary) {
         } else if (!boolValue(value).value_or(false)) {
             return;  // a rule switched off
         }
-        sound = sound && result.add(std::move(rule));
+        if (sound) {
+            sound = result.add(std::move(rule));
+        }
     });
     if (!sound) {
-        return std::nullopt;
+        return sound.failure();
     }
     return result;
 }
@@ -111,7 +106,7 @@ ResourceRules ResourceRules::standardRules() {
         {"^version\\.plist$", 20, false, false, false},
     };
     for (const auto& rule : standard) {
-        result.add(rule);
+        (void)result.add(rule);  // these compile
     }
     return result;
 }
@@ -126,16 +121,18 @@ ResourceRules ResourceRules::legacyRules() {
         {"^version.plist$", 1, false, false, false},
     };
     for (const auto& rule : legacy) {
-        result.add(rule);
+        (void)result.add(rule);  // these compile
     }
     return result;
 }
+
+std::size_t ResourceRules::count() const { return rules_.size(); }
 
 const ResourceRule* ResourceRules::match(const std::string& relativePath) const {
     const ResourceRule* best = nullptr;
     for (std::size_t index = 0; index < rules_.size(); ++index) {
         if ((best == nullptr || rules_[index].weight > best->weight) &&
-            regexec(&compiled_[index]->expression, relativePath.c_str(), 0, nullptr, 0) == 0) {
+            RE2::PartialMatch(relativePath, *compiled_[index]->expression)) {
             best = &rules_[index];
         }
     }

@@ -29,25 +29,28 @@ std::vector<const BlobEntry*> SuperBlob::codeDirectories() const {
     return directories;
 }
 
-std::optional<ByteView> readBlob(ByteView bytes, std::uint32_t expectedMagic) {
+Result<ByteView> readBlob(ByteView bytes, std::uint32_t expectedMagic) {
     const ByteReader reader(bytes);
     const auto magic = reader.u32(0);
     const auto length = reader.u32(4);
-    if (!magic || !length || *magic != expectedMagic || *length < blob::kHeaderSize || *length > bytes.size()) {
-        return std::nullopt;
+    if (!magic || *magic != expectedMagic) {
+        return fail("a blob does not have the magic number expected");
+    }
+    if (!length || *length < blob::kHeaderSize || *length > bytes.size()) {
+        return fail("a blob's length does not fit where it lies");
     }
     return bytes.first(*length);
 }
 
-std::optional<SuperBlob> parseSuperBlob(ByteView signatureArea) {
+Result<SuperBlob> parseSuperBlob(ByteView signatureArea) {
     const auto whole = readBlob(signatureArea, blob::kEmbeddedSignature);
     if (!whole) {
-        return std::nullopt;
+        return whole.failure();
     }
     const ByteReader reader(*whole);
     const auto count = reader.u32(8);
     if (!count || *count > (whole->size() - std::min(whole->size(), kSuperBlobHeaderSize)) / kIndexEntrySize) {
-        return std::nullopt;
+        return fail("the signature's index does not fit in it");
     }
     SuperBlob superBlob;
     for (std::uint32_t index = 0; index < *count; ++index) {
@@ -55,13 +58,16 @@ std::optional<SuperBlob> parseSuperBlob(ByteView signatureArea) {
         const auto type = reader.u32(at);
         const auto offset = reader.u32(at + 4);
         if (!type || !offset || *offset < kSuperBlobHeaderSize + *count * kIndexEntrySize || superBlob.find(*type)) {
-            return std::nullopt;
+            return fail("the signature's index is malformed");
         }
         const auto rest = reader.sub(*offset, whole->size() - std::min<std::size_t>(*offset, whole->size()));
         const auto magic = rest ? ByteReader(*rest).u32(0) : std::nullopt;
-        const auto bytes = magic ? readBlob(*rest, *magic) : std::nullopt;
+        if (!magic) {
+            return fail("the signature's index points outside it");
+        }
+        const auto bytes = readBlob(*rest, *magic);
         if (!bytes) {
-            return std::nullopt;
+            return bytes.failure();
         }
         superBlob.entries.push_back(BlobEntry{*type, *magic, *bytes});
     }

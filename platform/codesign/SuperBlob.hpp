@@ -4,9 +4,9 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <vector>
 
+#include "platform/base/Result.hpp"
 #include "platform/codesign/Bytes.hpp"
 
 namespace ns::codesign {
@@ -52,10 +52,11 @@ struct SuperBlob {
     std::vector<const BlobEntry*> codeDirectories() const;
 };
 
-// A blob's own header: magic and a length that fits the bytes given.
-std::optional<ByteView> readBlob(ByteView bytes, std::uint32_t expectedMagic);
+// The blob at the start of bytes: its magic must be expectedMagic and its
+// length must fit the bytes given.
+Result<ByteView> readBlob(ByteView bytes, std::uint32_t expectedMagic);
 // The signature area of an image (LC_CODE_SIGNATURE's range) as a super blob.
-std::optional<SuperBlob> parseSuperBlob(ByteView signatureArea);
+Result<SuperBlob> parseSuperBlob(ByteView signatureArea);
 
 // Builds a super blob from (slot type, blob bytes) pairs in the given order.
 Bytes buildSuperBlob(const std::vector<std::pair<std::uint32_t, Bytes>>& blobs);

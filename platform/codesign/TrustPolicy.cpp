@@ -72,15 +72,19 @@ bool TrustPolicy::isAnchor(const Certificate& certificate) const {
     return std::find(anchorFingerprints.begin(), anchorFingerprints.end(), fingerprint) != anchorFingerprints.end();
 }
 
-std::optional<std::vector<Certificate>> trustedChain(const Certificate& leaf, const std::vector<Certificate>& pool,
-                                                     const TrustPolicy& policy, std::time_t time,
-                                                     TrustFailure& failure) {
+ChainJudgement judgeChain(const Certificate& leaf, const std::vector<Certificate>& pool, const TrustPolicy& policy,
+                          std::time_t time) {
+    ChainJudgement judgement;
+    const auto refuse = [&judgement](TrustProblem problem, std::string reason) {
+        judgement.problem = problem;
+        judgement.reason = std::move(reason);
+        return std::move(judgement);
+    };
     std::unique_ptr<X509_STORE, StoreDeleter> store(X509_STORE_new());
     std::unique_ptr<STACK_OF(X509), StoreDeleter> untrusted(sk_X509_new_null());
     std::unique_ptr<X509_STORE_CTX, StoreDeleter> context(X509_STORE_CTX_new());
     if (!store || !untrusted || !context) {
-        failure = {TrustProblem::NotTrusted, "out of memory"};
-        return std::nullopt;
+        return refuse(TrustProblem::NotTrusted, "out of memory");
     }
     for (const auto& certificate : pool) {
         if (policy.isAnchor(certificate)) {
@@ -92,27 +96,23 @@ std::optional<std::vector<Certificate>> trustedChain(const Certificate& leaf, co
     }
     X509_STORE_set_verify_cb(store.get(), acceptAppleExtensions);
     if (X509_STORE_CTX_init(context.get(), store.get(), leaf.get(), untrusted.get()) != 1) {
-        failure = {TrustProblem::NotTrusted, "cannot start the chain check"};
-        return std::nullopt;
+        return refuse(TrustProblem::NotTrusted, "cannot start the chain check");
     }
     X509_VERIFY_PARAM* parameters = X509_STORE_CTX_get0_param(context.get());
     X509_VERIFY_PARAM_set_time(parameters, time);
     X509_VERIFY_PARAM_set_depth(parameters, kMaximumChainDepth);
     if (X509_verify_cert(context.get()) != 1) {
         const int error = X509_STORE_CTX_get_error(context.get());
-        failure = {problemOf(error), X509_verify_cert_error_string(error)};
-        return std::nullopt;
+        return refuse(problemOf(error), X509_verify_cert_error_string(error));
     }
-    std::vector<Certificate> chain;
     STACK_OF(X509)* built = X509_STORE_CTX_get0_chain(context.get());
     for (int index = 0; index < sk_X509_num(built); ++index) {
-        chain.push_back(Certificate::retaining(sk_X509_value(built, index)));
+        judgement.chain.push_back(Certificate::retaining(sk_X509_value(built, index)));
     }
-    if (chain.empty() || !policy.isAnchor(chain.back())) {
-        failure = {TrustProblem::NotTrusted, "the chain does not end at a recognised anchor"};
-        return std::nullopt;
+    if (judgement.chain.empty() || !policy.isAnchor(judgement.chain.back())) {
+        return refuse(TrustProblem::NotTrusted, "the chain does not end at a recognised anchor");
     }
-    return chain;
+    return judgement;
 }
 
 }  // namespace ns::codesign

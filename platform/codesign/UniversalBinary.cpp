@@ -9,14 +9,14 @@ namespace ns::codesign {
 
 namespace {
 
-std::optional<Slice> readEntry(const ByteReader& reader, std::size_t offset, bool wide) {
+Result<Slice> readEntry(const ByteReader& reader, std::size_t offset, bool wide) {
     const auto cpuType = reader.u32(offset);
     const auto cpuSubtype = reader.u32(offset + 4);
     const auto sliceOffset = reader.word(offset + 8, wide);
     const auto sliceSize = reader.word(offset + (wide ? 16 : 12), wide);
     const auto alignment = reader.u32(offset + (wide ? 24 : 16));
     if (!cpuType || !cpuSubtype || !sliceOffset || !sliceSize || !alignment) {
-        return std::nullopt;
+        return fail("the universal header is cut short");
     }
     return Slice{*cpuType, *cpuSubtype, *sliceOffset, *sliceSize, *alignment};
 }
@@ -36,7 +36,7 @@ bool slicesAreSound(std::vector<Slice> slices, std::uint64_t tableEnd, std::uint
 
 }  // namespace
 
-std::optional<SliceTable> readSliceTable(ByteView start, std::uint64_t fileSize) {
+Result<SliceTable> readSliceTable(ByteView start, std::uint64_t fileSize) {
     const ByteReader reader(start);
     const auto magic = reader.u32(0);
     SliceTable table;
@@ -62,12 +62,12 @@ std::optional<SliceTable> readSliceTable(ByteView start, std::uint64_t fileSize)
     for (std::uint32_t index = 0; index < *count; ++index) {
         auto slice = readEntry(reader, fat::kHeaderSize + index * entrySize, table.wideHeader);
         if (!slice) {
-            return std::nullopt;
+            return slice.failure();
         }
         table.slices.push_back(*slice);
     }
     if (!slicesAreSound(table.slices, fat::kHeaderSize + *count * entrySize, fileSize)) {
-        return std::nullopt;
+        return fail("the universal header's slices overlap or lie outside the file");
     }
     return table;
 }

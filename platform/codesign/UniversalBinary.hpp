@@ -4,9 +4,9 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <vector>
 
+#include "platform/base/Result.hpp"
 #include "platform/codesign/Bytes.hpp"
 
 namespace ns::codesign {
@@ -41,8 +41,8 @@ struct SliceTable {
 };
 
 // The slice table of a file, read from its first bytes (at least the smaller
-// of the file size and fat::kMaximumTableSize); nothing for a universal header
+// of the file size and fat::kMaximumTableSize); fails for a universal header
 // that lies about its slices.
-std::optional<SliceTable> readSliceTable(ByteView start, std::uint64_t fileSize);
+Result<SliceTable> readSliceTable(ByteView start, std::uint64_t fileSize);
 
 }  // namespace ns::codesign

@@ -29,7 +29,7 @@ TEST(DerEntitlements, EncodesTheEmptyDictionaryAsSigned) {
     ASSERT_TRUE(der);
     // What a real signer writes for no entitlements.
     EXPECT_EQ(hexString(*der), "7005020101b000");
-    const Plist back = entitlementsFromDer(*der);
+    const Plist back = std::move(entitlementsFromDer(*der)).valueOr(nullptr);
     ASSERT_TRUE(isDictionary(back.get()));
     EXPECT_EQ(plist_dict_get_size(back.get()), 0u);
 }
@@ -47,7 +47,7 @@ TEST(DerEntitlements, RoundTripsEveryKindOfEntitlementValue) {
         "</dict></plist>");
     const auto der = derFromEntitlements(entitlements.get());
     ASSERT_TRUE(der);
-    const Plist back = entitlementsFromDer(*der);
+    const Plist back = std::move(entitlementsFromDer(*der)).valueOr(nullptr);
     ASSERT_TRUE(back);
     EXPECT_EQ(plistToXml(back.get()), plistToXml(entitlements.get()));
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/Result.hpp"
 #include "platform/codesign/Bytes.hpp"
 #include "platform/codesign/MachO.hpp"
 #include "support/TemporaryFolder.hpp"
@@ -18,6 +19,12 @@ namespace fixtures {
 using ns::codesign::Bytes;
 
 using testing_support::TemporaryFolder;
+
+// A result's reason for failing, or nothing when it succeeded: for test messages.
+template <class T>
+std::string reasonOf(const ns::Result<T>& result) {
+    return result ? std::string() : result.reason();
+}
 
 void writeFile(const std::string& path, std::string_view content);
 void writeBytes(const std::string& path, const Bytes& bytes);

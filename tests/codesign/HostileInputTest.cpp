@@ -25,7 +25,7 @@ Bytes signedUniversal(const TemporaryFolder& folder, const SigningIdentity* iden
     SigningOptions signing;
     signing.entitlementsPath = folder / "e.plist";
     signing.identity = identity;
-    EXPECT_TRUE(signCode(path, signing).succeeded);
+    EXPECT_TRUE(signCode(path, signing).ok());
     return fixtures::readBytes(path);
 }
 
@@ -59,7 +59,7 @@ TEST(HostileInput, DamagedSignatureFieldsGetAVerdict) {
     const auto slice = readSlices(*file)->slices.front();
     const auto reading = readSignedImage(*file, slice);
     ASSERT_EQ(reading.problem, ImageProblem::None);
-    const std::uint64_t signatureStart = slice.offset + reading.signedImage->image.codeSignature->dataOffset;
+    const std::uint64_t signatureStart = slice.offset + reading.signedImage->machO->codeSignature->dataOffset;
     const std::uint64_t directoryEnd =
         static_cast<std::uint64_t>(reading.signedImage->blobs.find(slot::kCodeDirectory)->bytes.data() +
                                    reading.signedImage->blobs.find(slot::kCodeDirectory)->bytes.size() -

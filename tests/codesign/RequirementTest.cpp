@@ -73,33 +73,35 @@ Plist plistOf(const std::string& xml) { return parsePlist(viewOf(xml)); }
 
 TEST(Requirement, DecodesADeveloperIdDesignatedRequirement) {
     const Bytes set = fromHex(developerIdRequirementSet);
-    const auto designated = findRequirement(set, requirement::kTypeDesignated);
-    ASSERT_TRUE(designated && *designated);
-    const auto decoded = decodeRequirement(**designated);
+    const auto entries = readRequirementSet(set);
+    ASSERT_TRUE(entries);
+    const auto designated = requirementOfType(*entries, requirement::kTypeDesignated);
+    ASSERT_TRUE(designated);
+    const auto decoded = decodeRequirement(*designated);
     ASSERT_TRUE(decoded);
     EXPECT_EQ(requirementText(decoded->expression),
               "identifier \"sentry-cli-Darwin-universal\" and anchor apple generic and "
               "certificate 1[field.1.2.840.113635.100.6.2.6] /* exists */ and "
               "certificate leaf[field.1.2.840.113635.100.6.1.13] /* exists */ and "
-              "certificate leaf[subject.OU] = \"97JCY7859U\"");
+              "certificate leaf[subject.OU] = 97JCY7859U");
     // Encoding the decoded tree gives back the very bytes.
-    const Bytes reencoded = requirementSetWith(requirement::kTypeDesignated, encodeRequirement(decoded->expression));
+    const Bytes reencoded = requirementSetOf({{requirement::kTypeDesignated, encodeRequirement(decoded->expression)}});
     EXPECT_EQ(reencoded, set);
-    EXPECT_FALSE(*findRequirement(set, 1));  // no host requirement in the set
+    EXPECT_FALSE(requirementOfType(*entries, requirement::kTypeHost));
 }
 
 TEST(Requirement, TextShowsGroupingAndEveryMatchForm) {
     const auto either = join(RequirementOp::Or, identifier("a"), identifier("b"));
     const auto both = join(RequirementOp::And, either,
                            keyMatch(RequirementOp::InfoKeyField, "CFBundleVersion", MatchOp::GreaterEqual, "2"));
-    EXPECT_EQ(requirementText(both), "(identifier \"a\" or identifier \"b\") and info [CFBundleVersion] >= \"2\"");
+    EXPECT_EQ(requirementText(both), "(identifier a or identifier b) and info [CFBundleVersion] >= 2");
     RequirementExpression negated = leafOf(RequirementOp::Not);
     negated.operands = {join(RequirementOp::And, identifier("a"), leafOf(RequirementOp::AppleAnchor))};
-    EXPECT_EQ(requirementText(negated), "! (identifier \"a\" and anchor apple)");
+    EXPECT_EQ(requirementText(negated), "! (identifier a and anchor apple)");
     EXPECT_EQ(requirementText(keyMatch(RequirementOp::EntitlementField, "k", MatchOp::BeginsWith, "v")),
               "entitlement [\"k\"] = \"v*\"");
     EXPECT_EQ(requirementText(keyMatch(RequirementOp::EntitlementField, "k", MatchOp::Contains, "v")),
-              "entitlement [\"k\"] ~ \"v\"");
+              "entitlement [\"k\"] ~ v");
     RequirementExpression hash = leafOf(RequirementOp::CodeDirectoryHash);
     hash.data = {0xab, 0xcd};
     EXPECT_EQ(requirementText(hash), "cdhash H\"abcd\"");
@@ -132,7 +134,7 @@ TEST(Requirement, RefusesHostileEncodings) {
     EXPECT_FALSE(decodeRequirement(makeBlob(blob::kRequirement, unknown)));
     Bytes badSet = fromHex(developerIdRequirementSet);
     writeBigEndian32(badSet, 16, 0x7fffffff);  // the designated requirement's offset
-    EXPECT_FALSE(findRequirement(badSet, requirement::kTypeDesignated));
+    EXPECT_FALSE(readRequirementSet(badSet));
 }
 
 TEST(Requirement, SkippableUnknownOperationsEvaluateFalse) {

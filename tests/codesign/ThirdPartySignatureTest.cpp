@@ -66,11 +66,11 @@ TEST(ThirdPartySignature, DeveloperIdSignatureIsTimestampedAndStaysValid) {
         EXPECT_NE(image.directories.front().flags & directory::kFlagRuntime, 0u) << image.architecture();
         const auto wrapper = image.blob(slot::kSignature);
         ASSERT_TRUE(wrapper);
-        TrustFailure failure;
-        const auto signature =
+        const auto judgement =
             verifyCmsSignature(wrapper->subspan(blob::kHeaderSize), image.blobs.find(slot::kCodeDirectory)->bytes,
-                               TrustPolicy::apple(), std::time(nullptr), failure);
-        ASSERT_TRUE(signature) << failure.reason;
+                               TrustPolicy::apple(), std::time(nullptr));
+        ASSERT_TRUE(judgement.valid()) << judgement.reason;
+        const CmsSignature* signature = &judgement.signature;
         ASSERT_TRUE(signature->timestamp) << image.architecture();
         EXPECT_EQ(signature->judgedAt, *signature->timestamp);
         EXPECT_EQ(signature->chain.size(), 3u);

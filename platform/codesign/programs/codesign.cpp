@@ -1,11 +1,13 @@
-// The codesign program: verifies, shows and ad-hoc signs code signatures.
+// The codesign program: verifies, shows, signs ad hoc and unsigns code.
 #include <iostream>
 #include <string>
 #include <vector>
 
-#include "platform/codesign/CommandLine.hpp"
+#include "platform/codesign/CodesignTool.hpp"
+#include "platform/codesign/Crypto.hpp"
 
 int main(int argc, char** argv) {
+    ns::codesign::prepareCrypto();
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     return ns::codesign::runCodesign(arguments, std::cout, std::cerr);
 }
