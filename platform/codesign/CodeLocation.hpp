@@ -1,5 +1,7 @@
 // What a path given to the tool names: a bundle (folder) with or without a
-// main executable, or a single file.
+// main executable, or a single file. A bundle's main executable named by its
+// own path stands for its bundle, as on the platform, since its signature
+// seals the bundle's Info.plist and resources.
 #pragma once
 
 #include <optional>
