@@ -1,5 +1,8 @@
-// Resource rules: the heaviest matching rule decides, and rules from a seal
-// are bounded before they are compiled.
+// Resource rules: the heaviest matching rule decides, paths are matched as
+// POSIX regexec matches them, and hostile rules from a seal cost bounded
+// time and memory.
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
 #include "platform/codesign/Plist.hpp"
@@ -42,6 +45,53 @@ TEST(ResourceRules, TheHeaviestMatchingRuleDecides) {
     EXPECT_NE(legacy.match("Resources/Readme.txt"), nullptr);
 }
 
+TEST(ResourceRules, AnchorsAndDotsTreatALineFeedAsAnyCharacter) {
+    // Without REG_NEWLINE, "^" and "$" are the ends of the whole path: a file
+    // named "notes<LF>Info.plist" is not the Info.plist, and is sealed.
+    const ResourceRules rules = ResourceRules::standardRules();
+    struct Case {
+        const char* path;
+        bool sealed;
+        bool nested;
+    };
+    const Case cases[] = {
+        {"notes\nInfo.plist", true, true},  // a top-level file: "^[^/]+$" takes the line feed too
+        {"Info.plist\nnotes", true, true},       {"Info.plist", false, false},
+        {"a\nResources/x.lproj/y", true, false}, {"x.dSYM\n/y", true, false},
+    };
+    for (const auto& each : cases) {
+        const ResourceRule* rule = rules.match(each.path);
+        ASSERT_NE(rule, nullptr) << each.path;
+        EXPECT_EQ(!rule->omit, each.sealed) << each.path;
+        EXPECT_EQ(rule->nested, each.nested) << each.path;
+        EXPECT_FALSE(rule->optional) << each.path;
+    }
+}
+
+TEST(ResourceRules, HostilePatternsCostBoundedMemory) {
+    const auto peakKilobytes = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_maxrss;
+    };
+    const long before = peakKilobytes();
+    const std::string patterns[] = {
+        "a" + std::string(60, '+'),  // once took all memory to compile
+        "((a{255}){255}){255}",     "(x+x+)+y", "(a|aa)*(a|aa)*(a|aa)*b", std::string(1000, '('),
+    };
+    const std::string longPath(64 * 1024, 'a');
+    for (const auto& pattern : patterns) {
+        const Plist rule = parsePlist(viewOf("<plist><dict><key>" + pattern + "</key><true/></dict></plist>"));
+        ASSERT_TRUE(rule) << pattern;
+        const auto rules = ResourceRules::fromPlist(rule.get());
+        if (rules) {
+            rules->match(longPath);  // linear in the path, whatever the pattern
+            rules->match(std::string(30000, 'x'));
+        }
+    }
+    EXPECT_LT(peakKilobytes() - before, 64 * 1024) << "kilobytes";
+}
+
 TEST(ResourceRules, ReadFromASealAndWrittenBack) {
     const Plist written = ResourceRules::standardRules().toPlist();
     const auto read = ResourceRules::fromPlist(written.get());
@@ -62,11 +112,16 @@ TEST(ResourceRules, RefusesPatternsThatDoNotCompileOrAreTooMany) {
     }
     const Plist tooMany = parsePlist(viewOf(many + "</dict></plist>"));
     EXPECT_FALSE(ResourceRules::fromPlist(tooMany.get()));
-    // A back-reference could make matching take exponential time, nested intervals compiling.
+    // A back-reference could make matching take exponential time; intervals too large to compile within the bound.
     const Plist backReference = parsePlist(viewOf("<plist><dict><key>^(a*)*\\1$</key><true/></dict></plist>"));
     EXPECT_FALSE(ResourceRules::fromPlist(backReference.get()));
     const Plist intervals = parsePlist(viewOf("<plist><dict><key>((a{255}){255}){255}</key><true/></dict></plist>"));
     EXPECT_FALSE(ResourceRules::fromPlist(intervals.get()));
+    const Plist smallInterval = parsePlist(viewOf("<plist><dict><key>^a{2,3}$</key><true/></dict></plist>"));
+    const auto interval = ResourceRules::fromPlist(smallInterval.get());
+    ASSERT_TRUE(interval);
+    EXPECT_NE(interval->match("aaa"), nullptr);
+    EXPECT_EQ(interval->match("aaaa"), nullptr);
     const Plist escapedDot = parsePlist(viewOf("<plist><dict><key>^a\\.1$</key><true/></dict></plist>"));
     EXPECT_TRUE(ResourceRules::fromPlist(escapedDot.get()));
     const Plist switchedOff = parsePlist(viewOf("<plist><dict><key>^a</key><false/></dict></plist>"));

@@ -258,6 +258,9 @@ TEST(AdhocSigning, OldSealsWithOnlyFilesAndRulesAreChecked) {
     std::filesystem::remove(bundle + "/Contents/Resources/Latest.txt");
     std::filesystem::copy_file(readme, bundle + "/Contents/Resources/Latest.txt");
     EXPECT_EQ(verifyCode(bundle).verdict, Verdict::Valid) << verifyCode(bundle).reason;
+    VerificationOptions strict;
+    strict.strict = true;
+    EXPECT_EQ(verifyCode(bundle, strict).verdict, Verdict::ObsoleteResourceEnvelope);
 
     std::filesystem::remove(localized);  // optional in the old seal too
     EXPECT_EQ(verifyCode(bundle).verdict, Verdict::Valid);
