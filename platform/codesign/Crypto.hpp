@@ -1,16 +1,12 @@
-// Setting up OpenSSL for what this library needs and no more: no
-// configuration file is read, and the tables of digest names that a full
-// start-up builds are built only when CMS signatures need them. The tool's
-// start-up cost is the floor of every examination, so this matters; each
-// call is cheap after the first.
+// Setting up OpenSSL's EVP interface, which CMS signatures and certificates
+// need and digests do not (see Digest.cpp): only when first needed, and
+// without reading OpenSSL's configuration file, since nothing configurable
+// there applies to checking a signature and reading it costs every process.
 #pragma once
 
 namespace ns::codesign {
 
-// Before any other use of OpenSSL.
-void prepareCrypto();
-
-// Before CMS signatures and certificates are read, which look digests up by name.
+// Before any use of CMS signatures, certificates or other EVP functions.
 void prepareCmsAlgorithms();
 
 }  // namespace ns::codesign

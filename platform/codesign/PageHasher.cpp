@@ -38,8 +38,9 @@ public:
     // Takes chunks until none are left; each worker runs one of these.
     void work() {
         Hasher hasher(layout_.hashType);
-        std::vector<std::uint8_t> buffer(
-            static_cast<std::size_t>(std::min(kChunkBytes, pagesPerChunk_ * layout_.pageSize)));
+        // No larger than the code needs: a small image hashes through a small buffer.
+        std::vector<std::uint8_t> buffer(static_cast<std::size_t>(
+            std::min({kChunkBytes, pagesPerChunk_ * layout_.pageSize, layout_.pageCount() * layout_.pageSize})));
         for (std::uint64_t chunk = next_++; chunk < chunkCount_ && !failed_; chunk = next_++) {
             if (auto hashed = hashChunk(chunk, hasher, buffer); !hashed) {
                 std::lock_guard lock(failureLock_);

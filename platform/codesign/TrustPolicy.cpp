@@ -9,6 +9,8 @@
 #include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
 
+#include "platform/codesign/Crypto.hpp"
+
 namespace ns::codesign {
 
 namespace {
@@ -74,6 +76,7 @@ bool TrustPolicy::isAnchor(const Certificate& certificate) const {
 
 ChainJudgement judgeChain(const Certificate& leaf, const std::vector<Certificate>& pool, const TrustPolicy& policy,
                           std::time_t time) {
+    prepareCmsAlgorithms();
     ChainJudgement judgement;
     const auto refuse = [&judgement](TrustProblem problem, std::string reason) {
         judgement.problem = problem;

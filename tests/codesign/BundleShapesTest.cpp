@@ -223,6 +223,13 @@ TEST(BundleShapes, AnApplicationWithAnExtensionIsSignedFromTheInsideOut) {
                   "\nfile modified: " + extension + "/Contents/Resources/green.svg\n");
 }
 
+TEST(BundleShapes, TheBuildSignsPelloraySoThatItVerifies) {
+    const std::string app = PELLORAY_APP;
+    const std::string extension = PELLORAY_EXTENSION;
+    EXPECT_EQ(run({"--verify", "--deep", "--strict", "-v", app}).errors, valid(app));
+    EXPECT_EQ(run({"-d", "--entitlements", ":-", extension}).output, fixtures::readText(EXTENSION_ENTITLEMENTS));
+}
+
 TEST(BundleShapes, DeepSigningSignsNestedCodeFirst) {
     TemporaryFolder folder;
     const std::string bundle = fixtures::makeBundle(folder);

@@ -4,10 +4,8 @@
 #include <vector>
 
 #include "platform/codesign/CodesignTool.hpp"
-#include "platform/codesign/Crypto.hpp"
 
 int main(int argc, char** argv) {
-    ns::codesign::prepareCrypto();
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     return ns::codesign::runCodesign(arguments, std::cout, std::cerr);
 }
