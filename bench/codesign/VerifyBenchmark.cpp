@@ -137,19 +137,19 @@ void runEach(benchmark::State& state, const std::vector<std::string>& command) {
     }
 }
 
-void TrueProcess(benchmark::State& state) { runEach(state, {"/bin/true"}); }
+void trueProcess(benchmark::State& state) { runEach(state, {"/bin/true"}); }
 
-void VerifySmallBundleProcess(benchmark::State& state) {
+void verifySmallBundleProcess(benchmark::State& state) {
     runEach(state, {CODESIGN_PROGRAM, "--verify", "-v", samples().smallBundle()});
 }
 
-void VerifySmallBundleInProcess(benchmark::State& state) {
+void verifySmallBundleInProcess(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(verifyCode(samples().smallBundle()).verdict);
     }
 }
 
-void VerifyLargeBinaryProcess(benchmark::State& state) {
+void verifyLargeBinaryProcess(benchmark::State& state) {
     runEach(state, {CODESIGN_PROGRAM, "--verify", "-v", samples().largeBinary()});
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(std::filesystem::file_size(samples().largeBinary())));
@@ -157,7 +157,7 @@ void VerifyLargeBinaryProcess(benchmark::State& state) {
 
 // The page-hash limit: SHA-256 of every 4 KiB page of the file, mapped and
 // resident, on as many threads as the verifier may use.
-void PageHashLimit(benchmark::State& state) {
+void pageHashLimit(benchmark::State& state) {
     const std::string& path = samples().largeBinary();
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     const std::size_t size = std::filesystem::file_size(path);
@@ -191,11 +191,11 @@ void PageHashLimit(benchmark::State& state) {
     state.counters["threads"] = threads;
 }
 
-BENCHMARK(TrueProcess)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(VerifySmallBundleProcess)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(VerifySmallBundleInProcess)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime();
-BENCHMARK(VerifyLargeBinaryProcess)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
-BENCHMARK(PageHashLimit)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(trueProcess)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(verifySmallBundleProcess)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(verifySmallBundleInProcess)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(verifyLargeBinaryProcess)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(pageHashLimit)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 // Remembers each benchmark's time per iteration, to print the ratios after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -246,9 +246,9 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("start-up: codesign --verify -v / (true + verification in process)",
-                        {"VerifySmallBundleProcess"}, {"TrueProcess", "VerifySmallBundleInProcess"});
-    reporter.printRatio("throughput: codesign --verify -v of 512 MiB / page-hash limit", {"VerifyLargeBinaryProcess"},
-                        {"PageHashLimit"});
+                        {"verifySmallBundleProcess"}, {"trueProcess", "verifySmallBundleInProcess"});
+    reporter.printRatio("throughput: codesign --verify -v of 512 MiB / page-hash limit", {"verifyLargeBinaryProcess"},
+                        {"pageHashLimit"});
     benchmark::Shutdown();
     return 0;
 }

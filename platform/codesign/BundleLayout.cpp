@@ -24,7 +24,7 @@ struct Shape {
 // platform reports on the folder it points at (Versions/A), so the content
 // folder is named that way when the link is a plain name.
 std::string currentVersionFolder(const std::string& root) {
-    const std::string current = joinPath(root, "Versions/Current");
+    std::string current = joinPath(root, "Versions/Current");
     char target[PATH_MAX];
     const ssize_t length = ::readlink(current.c_str(), target, sizeof target - 1);
     if (length <= 0) {

@@ -192,7 +192,7 @@ std::optional<std::time_t> verifiedTimestamp(CMS_SignerInfo* signer, const std::
     }
     char* contentBytes = nullptr;
     const long contentLength = BIO_get_mem_data(content.get(), &contentBytes);
-    const unsigned char* cursor = reinterpret_cast<const unsigned char*>(contentBytes);
+    const auto* cursor = reinterpret_cast<const unsigned char*>(contentBytes);
     Owned<TS_TST_INFO> info(d2i_TS_TST_INFO(nullptr, &cursor, contentLength));
     if (!info) {
         return std::nullopt;

@@ -184,8 +184,8 @@ Bytes buildCodeDirectory(const CodeDirectoryContents& contents) {
     appendBigEndian64(out, contents.executableSegmentFlags);
     append(out, viewOf(contents.identifier));
     out.push_back(0);
-    for (auto slot = contents.specialSlots.rbegin(); slot != contents.specialSlots.rend(); ++slot) {
-        append(out, *slot);
+    for (std::size_t index = contents.specialSlots.size(); index-- > 0;) {  // the last slot comes first
+        append(out, contents.specialSlots[index]);
     }
     for (const auto& page : contents.codeSlots) {
         append(out, page);

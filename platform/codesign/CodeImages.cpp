@@ -125,7 +125,7 @@ std::string CodeImages::description() const {
 }
 
 std::string formatDescription(const std::optional<BundleLayout>& bundle, const CodeImages& images) {
-    const std::string code = images.description();
+    std::string code = images.description();
     if (!bundle) {
         return code;
     }

@@ -9,9 +9,9 @@
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include "platform/codesign/Digest.hpp"
 
-#include <openssl/sha.h>
-
 #include <algorithm>
+
+#include <openssl/sha.h>
 
 namespace ns::codesign {
 

@@ -65,7 +65,7 @@ public:
                 return fail("the bundle holds more files than can be sealed");
             }
             FolderEntry entry;
-            entry.relativePath = relative.empty() ? name : relative + "/" + name;
+            entry.relativePath = joinPath(relative, name);
             entry.path = joinPath(folder, name);
             entry.kind = kindOf(entry.path);
             if (visit_(entry) && entry.kind == EntryKind::Folder) {

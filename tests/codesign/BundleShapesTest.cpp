@@ -54,7 +54,7 @@ std::string bundleInfoPlist(const std::string& identifier, const std::string& ex
 // Kit.framework/Versions/A/{Kit, Resources/Info.plist, Resources/Strings.txt}
 // with Versions/Current and the root links to it.
 std::string makeFramework(const std::string& parent) {
-    const std::string framework = parent + "/Kit.framework";
+    std::string framework = parent + "/Kit.framework";
     fixtures::writeFile(framework + "/Versions/A/Resources/Info.plist", bundleInfoPlist("com.example.kit", "Kit"));
     fixtures::writeFile(framework + "/Versions/A/Resources/Strings.txt", "strings");
     fixtures::writeTinyExecutable(framework + "/Versions/A/Kit");
@@ -255,9 +255,9 @@ TEST(BundleShapes, NestedCodeIsFollowedAsDeepAsRealProductsGo) {
         for (int level = 1; level <= levels; ++level) {
             paths.push_back(paths.back() + "/Contents/PlugIns/L" + std::to_string(level) + ".appex");
         }
-        for (auto path = paths.rbegin(); path != paths.rend(); ++path) {
-            fixtures::writeFile(*path + "/Contents/Info.plist", bundleInfoPlist("com.example.nested", ""));
-            EXPECT_TRUE(signCode(*path)) << *path;
+        for (std::size_t index = paths.size(); index-- > 0;) {  // the innermost first
+            fixtures::writeFile(paths[index] + "/Contents/Info.plist", bundleInfoPlist("com.example.nested", ""));
+            EXPECT_TRUE(signCode(paths[index])) << paths[index];
         }
         return paths;
     };

@@ -74,7 +74,7 @@ void writeTinyExecutable(const std::string& path, std::uint32_t cpuType) {
 }
 
 std::string makeBundle(const TemporaryFolder& folder, const BundleShape& shape) {
-    const std::string bundle = folder / (shape.name + ".app");
+    std::string bundle = folder / (shape.name + ".app");
     writeFile(bundle + "/Contents/Info.plist", infoPlist(shape.name, shape.identifier));
     const std::string executable = bundle + "/Contents/MacOS/" + shape.name;
     if (shape.universal) {

@@ -60,7 +60,7 @@ TEST(HostileInput, DamagedSignatureFieldsGetAVerdict) {
     const auto reading = readSignedImage(*file, slice);
     ASSERT_EQ(reading.problem, ImageProblem::None);
     const std::uint64_t signatureStart = slice.offset + reading.signedImage->machO->codeSignature->dataOffset;
-    const std::uint64_t directoryEnd =
+    const auto directoryEnd =
         static_cast<std::uint64_t>(reading.signedImage->blobs.find(slot::kCodeDirectory)->bytes.data() +
                                    reading.signedImage->blobs.find(slot::kCodeDirectory)->bytes.size() -
                                    reading.signedImage->signatureArea.data());

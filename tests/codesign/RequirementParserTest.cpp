@@ -38,15 +38,17 @@ TEST(RequirementParser, ReadsEveryClauseBackToItsText) {
         "! identifier a",
         "identifier a or identifier b and anchor apple",
         "(identifier a or identifier b) and anchor apple",
-        "identifier \"sentry-cli-Darwin-universal\" and anchor apple generic and "
-        "certificate 1[field.1.2.840.113635.100.6.2.6] /* exists */ and "
-        "certificate leaf[field.1.2.840.113635.100.6.1.13] /* exists */ and certificate leaf[subject.OU] = 97JCY7859U",
     };
     for (const char* text : canonical) {
         const auto parsed = parseRequirement(text);
         ASSERT_TRUE(parsed) << text << ": " << (parsed ? "" : parsed.reason());
         EXPECT_EQ(requirementText(*parsed), text);
     }
+    const std::string developerId =
+        "identifier \"sentry-cli-Darwin-universal\" and anchor apple generic and "
+        "certificate 1[field.1.2.840.113635.100.6.2.6] /* exists */ and "
+        "certificate leaf[field.1.2.840.113635.100.6.1.13] /* exists */ and certificate leaf[subject.OU] = 97JCY7859U";
+    EXPECT_EQ(requirementText(*parseRequirement(developerId)), developerId);
 }
 
 TEST(RequirementParser, AcceptsTheLanguagesOtherSpellings) {

@@ -187,9 +187,8 @@ TEST(RequirementEvaluator, ClausesAboutTheCodeItself) {
         {leafOf(RequirementOp::AppleGenericAnchor), false},  // ad-hoc code has no chain at all
         {leafOf(RequirementOp::Notarized), false},
     };
-    for (std::size_t index = 0; index < std::size(cases); ++index) {
-        EXPECT_EQ(satisfies(cases[index].expression, context), cases[index].expected)
-            << requirementText(cases[index].expression);
+    for (const auto& each : cases) {
+        EXPECT_EQ(satisfies(each.expression, context), each.expected) << requirementText(each.expression);
     }
     RequirementExpression negation = leafOf(RequirementOp::Not);
     negation.operands = {wrongHash};

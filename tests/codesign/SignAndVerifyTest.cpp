@@ -23,7 +23,7 @@ namespace {
 
 std::string signedBundle(const TemporaryFolder& folder, bool sandboxed = true,
                          const fixtures::BundleShape& shape = {}) {
-    const std::string bundle = fixtures::makeBundle(folder, shape);
+    std::string bundle = fixtures::makeBundle(folder, shape);
     fixtures::writeFile(folder / "entitlements.plist", fixtures::entitlementsPlist(sandboxed));
     SigningOptions options;
     options.entitlementsPath = folder / "entitlements.plist";

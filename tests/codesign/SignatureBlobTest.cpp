@@ -16,7 +16,7 @@ CodeDirectoryContents sampleContents(HashType type = HashType::Sha256) {
     contents.codeLimit = 4096 * 2 + 100;
     contents.specialSlots = {Bytes(digestLength(type), 0x11), Bytes(digestLength(type), 0x22)};
     for (int page = 0; page < 3; ++page) {
-        contents.codeSlots.push_back(Bytes(digestLength(type), static_cast<std::uint8_t>(0xa0 + page)));
+        contents.codeSlots.emplace_back(digestLength(type), static_cast<std::uint8_t>(0xa0 + page));
     }
     contents.executableSegmentLimit = 4096;
     contents.executableSegmentFlags = directory::kExecutableSegmentMainBinary;

@@ -32,12 +32,14 @@ const char* sentryEntitlements =
     "<dict/>\n"
     "</plist>";
 
+// NOLINTBEGIN(bugprone-macro-parentheses): variable names what the macro declares.
 #define FETCH_OR_SKIP(variable, binary)                                        \
     std::string whyNot_##variable;                                             \
     const auto variable = fixtures::fetchNpmBinary(binary, whyNot_##variable); \
     if (!variable) {                                                           \
         GTEST_SKIP() << "skipped: " << whyNot_##variable;                      \
     }
+// NOLINTEND(bugprone-macro-parentheses)
 
 // What codesign writes on standard error for the arguments, dates in UTC.
 std::string displayed(const std::vector<std::string>& arguments) {
