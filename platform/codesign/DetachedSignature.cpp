@@ -136,6 +136,18 @@ Result<void> DetachedSignature::remove() const {
 }
 
 Result<void> DetachedSignature::write(const SignatureComponents& components) const {
+    auto previous = read();
+    if (!previous) {
+        return previous.failure();
+    }
+    auto written = writeOver(components);
+    if (!written) {
+        (void)writeOver(*previous);  // what was there before comes back, as far as it fits again
+    }
+    return written;
+}
+
+Result<void> DetachedSignature::writeOver(const SignatureComponents& components) const {
     if (auto removed = remove(); !removed) {
         return removed;
     }

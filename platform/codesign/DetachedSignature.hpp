@@ -35,7 +35,8 @@ public:
 
     // The components stored, in slot order; empty when none are.
     Result<SignatureComponents> read() const;
-    // Replaces whatever is stored with the components given.
+    // Replaces whatever is stored with the components given; on failure
+    // what was stored is put back.
     Result<void> write(const SignatureComponents& components) const;
     // Removes every component; nothing stored is not a failure.
     Result<void> remove() const;
@@ -47,6 +48,7 @@ private:
     DetachedSignature(Place place, std::string path) : place_(place), path_(std::move(path)) {}
 
     Result<void> removeComponent(const std::string& name) const;
+    Result<void> writeOver(const SignatureComponents& components) const;
 
     Place place_;
     std::string path_;

@@ -171,6 +171,19 @@ TEST(BundleShapes, FilesThatAreNotMachOAreSignedInExtendedAttributes) {
         fixtures::writeBytes(script, original);
     }
 
+    // More page hashes than any file system keeps in one attribute (64 KiB):
+    // refused, and the signature that was there is put back.
+    ASSERT_EQ(run({"-fs", "-", "--entitlements", folder / "e.plist", script}).status, exit_status::kSuccess);
+    const auto signedAttributes = signatureAttributes(script);
+    std::filesystem::resize_file(script, 16u << 20);
+    const ToolRun tooLarge = run({"-fs", "-", script});
+    EXPECT_EQ(tooLarge.status, exit_status::kFailure);
+    EXPECT_THAT(tooLarge.errors, HasSubstr(script + ": cannot keep the signature in the extended attribute "
+                                                    "user.com.apple.cs.CodeDirectory"));
+    EXPECT_EQ(signatureAttributes(script), signedAttributes);
+    EXPECT_THAT(run({"-v", script}).errors, HasSubstr("invalid signature"));  // the old signature, of the old file
+
+    fixtures::writeFile(script, "#!/bin/sh\necho hello\n");
     ASSERT_EQ(run({"-fs", "-", script}).status, exit_status::kSuccess);
     ASSERT_EQ(run({"--remove-signature", script}).status, exit_status::kSuccess);
     EXPECT_TRUE(signatureAttributes(script).empty());
