@@ -2,13 +2,37 @@
 #include "platform/codesign/ResourceRules.hpp"
 
 #include <algorithm>
+#include <optional>
+#include <string_view>
 
 #include <re2/re2.h>
 
 namespace ns::codesign {
 
+// A rule of plain text with at most its anchors, such as "^Info\\.plist$",
+// is compared as text; anything else is compiled by RE2. Most rules in real
+// seals are plain, and compiling is the bulk of reading a seal.
 struct ResourceRules::Compiled {
     std::unique_ptr<RE2> expression;
+    std::string literal;
+    bool atStart = false;
+    bool atEnd = false;
+
+    bool matches(std::string_view path) const {
+        if (expression) {
+            return RE2::PartialMatch(path, *expression);
+        }
+        if (atStart && atEnd) {
+            return path == literal;
+        }
+        if (atStart) {
+            return path.substr(0, literal.size()) == literal;
+        }
+        if (atEnd) {
+            return path.size() >= literal.size() && path.substr(path.size() - literal.size()) == literal;
+        }
+        return path.find(literal) != std::string_view::npos;
+    }
 };
 
 ResourceRules::ResourceRules() = default;
@@ -33,6 +57,35 @@ RE2::Options ruleOptions() {
     return options;
 }
 
+// The text a POSIX extended expression stands for when it is plain text
+// (escaped characters included) between optional anchors; nothing when it
+// uses any other feature of the language. "^.*" and ".*" match every path,
+// which is the empty text.
+std::optional<std::string> plainText(std::string_view pattern, bool& atStart, bool& atEnd) {
+    constexpr std::string_view kSpecial = ".[]()*+?{}|^$\\";
+    if (pattern == "^.*" || pattern == ".*") {
+        atStart = false;
+        atEnd = false;
+        return std::string();
+    }
+    atStart = !pattern.empty() && pattern.front() == '^';
+    pattern.remove_prefix(atStart ? 1 : 0);
+    std::string text;
+    for (std::size_t at = 0; at < pattern.size(); ++at) {
+        const char character = pattern[at];
+        if (character == '\\' && at + 1 < pattern.size() && kSpecial.find(pattern[at + 1]) != std::string_view::npos) {
+            text.push_back(pattern[++at]);
+        } else if (character == '$' && at + 1 == pattern.size()) {
+            atEnd = true;
+        } else if (kSpecial.find(character) != std::string_view::npos) {
+            return std::nullopt;
+        } else {
+            text.push_back(character);
+        }
+    }
+    return text;
+}
+
 }  // namespace
 
 Result<void> ResourceRules::add(ResourceRule rule) {
@@ -43,9 +96,13 @@ Result<void> ResourceRules::add(ResourceRule rule) {
         return fail("a resource rule longer than " + std::to_string(rules::kMaximumPatternLength) + " characters");
     }
     auto compiled = std::make_unique<Compiled>();
-    compiled->expression = std::make_unique<RE2>(rule.pattern, ruleOptions());
-    if (!compiled->expression->ok()) {
-        return fail("the resource rule " + rule.pattern + " does not compile: " + compiled->expression->error());
+    if (auto text = plainText(rule.pattern, compiled->atStart, compiled->atEnd)) {
+        compiled->literal = std::move(*text);
+    } else {
+        compiled->expression = std::make_unique<RE2>(rule.pattern, ruleOptions());
+        if (!compiled->expression->ok()) {
+            return fail("the resource rule " + rule.pattern + " does not compile: " + compiled->expression->error());
+        }
     }
     rules_.push_back(std::move(rule));
     compiled_.push_back(std::move(compiled));
@@ -131,8 +188,7 @@ std::size_t ResourceRules::count() const { return rules_.size(); }
 const ResourceRule* ResourceRules::match(const std::string& relativePath) const {
     const ResourceRule* best = nullptr;
     for (std::size_t index = 0; index < rules_.size(); ++index) {
-        if ((best == nullptr || rules_[index].weight > best->weight) &&
-            RE2::PartialMatch(relativePath, *compiled_[index]->expression)) {
+        if ((best == nullptr || rules_[index].weight > best->weight) && compiled_[index]->matches(relativePath)) {
             best = &rules_[index];
         }
     }

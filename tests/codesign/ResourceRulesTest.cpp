@@ -68,6 +68,31 @@ TEST(ResourceRules, AnchorsAndDotsTreatALineFeedAsAnyCharacter) {
     }
 }
 
+TEST(ResourceRules, PlainRulesMatchAsTheirExpressionsWould) {
+    // Plain rules are compared as text: each must agree with the same rule
+    // made into an expression by a group around its text.
+    const char* plain[] = {"^Info\\.plist$", "^Resources/", "\\.strings$", "lproj", "^PkgInfo$", "^.*", "^a\\$$", "^$"};
+    const char* paths[] = {"Info.plist", "InfoXplist",   "a/Info.plist", "Info.plist\n", "Resources/x", "x/Resources/",
+                           "a.strings",  "a.strings/b",  "en.lproj/x",   "PkgInfo",      "PkgInfo2",    "a$",
+                           "",           "\nInfo.plist", "Resources"};
+    const auto rulesOf = [](const std::string& pattern) {
+        const Plist dictionary = parsePlist(viewOf("<plist><dict><key>" + pattern + "</key><true/></dict></plist>"));
+        return ResourceRules::fromPlist(dictionary.get());
+    };
+    for (const std::string pattern : plain) {
+        const bool start = pattern.front() == '^';
+        const bool end = pattern.size() > 1 && pattern.back() == '$' && pattern[pattern.size() - 2] != '\\';
+        const std::string body = pattern.substr(start ? 1 : 0, pattern.size() - (start ? 1 : 0) - (end ? 1 : 0));
+        const std::string grouped = std::string(start ? "^" : "") + "(" + body + ")" + (end ? "$" : "");
+        const auto asText = rulesOf(pattern);
+        const auto asExpression = rulesOf(grouped);
+        ASSERT_TRUE(asText && asExpression) << pattern;
+        for (const std::string path : paths) {
+            EXPECT_EQ(asText->match(path) != nullptr, asExpression->match(path) != nullptr) << pattern << " " << path;
+        }
+    }
+}
+
 TEST(ResourceRules, HostilePatternsCostBoundedMemory) {
     const auto peakKilobytes = [] {
         rusage usage{};
