@@ -7,13 +7,17 @@
 
 #include <re2/re2.h>
 
+#include "platform/codesign/StandardRulePatterns.hpp"
+
 namespace ns::codesign {
 
 // A rule of plain text with at most its anchors, such as "^Info\\.plist$",
-// is compared as text; anything else is compiled by RE2. Most rules in real
-// seals are plain, and compiling is the bulk of reading a seal.
+// is compared as text, and the other standard rules are matched by code
+// (StandardRulePatterns); anything else is compiled by RE2. Compiling was
+// most of the cost of reading a seal.
 struct ResourceRules::Compiled {
     std::unique_ptr<RE2> expression;
+    PathTest standard = nullptr;
     std::string literal;
     bool atStart = false;
     bool atEnd = false;
@@ -21,6 +25,9 @@ struct ResourceRules::Compiled {
     bool matches(std::string_view path) const {
         if (expression) {
             return RE2::PartialMatch(path, *expression);
+        }
+        if (standard != nullptr) {
+            return standard(path);
         }
         if (atStart && atEnd) {
             return path == literal;
@@ -98,6 +105,8 @@ Result<void> ResourceRules::add(ResourceRule rule) {
     auto compiled = std::make_unique<Compiled>();
     if (auto text = plainText(rule.pattern, compiled->atStart, compiled->atEnd)) {
         compiled->literal = std::move(*text);
+    } else if (PathTest standard = standardRuleMatcher(rule.pattern)) {
+        compiled->standard = standard;
     } else {
         compiled->expression = std::make_unique<RE2>(rule.pattern, ruleOptions());
         if (!compiled->expression->ok()) {

@@ -93,6 +93,62 @@ TEST(ResourceRules, PlainRulesMatchAsTheirExpressionsWould) {
     }
 }
 
+TEST(ResourceRules, TheStandardRulesMatchAsTheirExpressionsWould) {
+    // The standard rules are matched by code; each must agree with RE2 on
+    // its expression made different by a group around it, over paths made of
+    // the pieces the expressions are about.
+    const char* pieces[] = {"",
+                            "Resources/",
+                            "Frameworks/",
+                            "MacOS/",
+                            "Library/",
+                            "Library/Automator/",
+                            "Plug-ins/",
+                            "a",
+                            "/",
+                            ".dSYM",
+                            ".DS_Store",
+                            ".lproj/",
+                            "en.lproj/",
+                            "locversion.plist",
+                            "locversionXplist",
+                            "version.plist",
+                            "versionXplist",
+                            "x.dSYMy",
+                            "\n",
+                            "XPCServices"};
+    std::vector<std::string> paths;
+    for (const char* first : pieces) {
+        for (const char* second : pieces) {
+            for (const char* third : pieces) {
+                paths.push_back(std::string(first) + second + third);
+            }
+        }
+    }
+    const char* standard[] = {
+        "^(Frameworks|SharedFrameworks|PlugIns|Plug-ins|XPCServices|Helpers|MacOS|Library/"
+        "(Automator|Spotlight|LoginItems))/",
+        ".*\\.dSYM($|/)",
+        "^(.*/)?\\.DS_Store$",
+        "^Resources/.*\\.lproj/",
+        "^Resources/.*\\.lproj/locversion.plist$",
+        "^[^/]+$",
+        "^version.plist$",
+    };
+    const auto rulesOf = [](const std::string& pattern) {
+        const Plist dictionary = parsePlist(viewOf("<plist><dict><key>" + pattern + "</key><true/></dict></plist>"));
+        return ResourceRules::fromPlist(dictionary.get());
+    };
+    for (const std::string pattern : standard) {
+        const auto asCode = rulesOf(pattern);
+        const auto asExpression = rulesOf("(" + pattern + ")");
+        ASSERT_TRUE(asCode && asExpression) << pattern;
+        for (const auto& path : paths) {
+            EXPECT_EQ(asCode->match(path) != nullptr, asExpression->match(path) != nullptr) << pattern << " " << path;
+        }
+    }
+}
+
 TEST(ResourceRules, HostilePatternsCostBoundedMemory) {
     const auto peakKilobytes = [] {
         rusage usage{};
