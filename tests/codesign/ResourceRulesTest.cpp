@@ -126,8 +126,8 @@ TEST(ResourceRules, TheStandardRulesMatchAsTheirExpressionsWould) {
         }
     }
     const char* standard[] = {
-        "^(Frameworks|SharedFrameworks|PlugIns|Plug-ins|XPCServices|Helpers|MacOS|Library/"
-        "(Automator|Spotlight|LoginItems))/",
+        ("^(Frameworks|SharedFrameworks|PlugIns|Plug-ins|XPCServices|Helpers|MacOS|Library/"
+         "(Automator|Spotlight|LoginItems))/"),
         ".*\\.dSYM($|/)",
         "^(.*/)?\\.DS_Store$",
         "^Resources/.*\\.lproj/",
