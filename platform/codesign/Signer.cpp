@@ -219,6 +219,30 @@ Result<ImageSigningInputs> commonInputs(const SigningOptions& options) {
     return inputs;
 }
 
+// The code at path; fails, in the tool's words, when there is none or it is not a bundle after all.
+Result<CodeLocation> locatedCode(const std::string& path) {
+    CodeLocation location = locateCode(path);
+    switch (location.problem) {
+        case LocationProblem::NoSuchFile: return fail(std::string(verdictMessage(Verdict::NoSuchFile)));
+        case LocationProblem::BundleFormatUnrecognized:
+            return fail(std::string(verdictMessage(Verdict::BundleFormatUnrecognized)));
+        case LocationProblem::None: break;
+    }
+    return location;
+}
+
+// The inputs of a signature once it is clear the code may be signed: it is
+// not signed yet, or replacing its signature was asked for.
+Result<ImageSigningInputs> inputsReplacing(const Result<bool>& signedBefore, const SigningOptions& options) {
+    if (!signedBefore) {
+        return signedBefore.failure();
+    }
+    if (*signedBefore && !options.force) {
+        return fail("is already signed");
+    }
+    return commonInputs(options);
+}
+
 Result<SigningReport> signAt(const std::string& path, const SigningOptions& options, unsigned depth);
 
 // Signs the nested code of a bundle before the bundle itself: bundles in the
@@ -277,13 +301,7 @@ Result<SigningReport> signBundle(const BundleLayout& bundle, const SigningOption
         executable = std::move(*opened);
         signedBefore = executable->isSigned();
     }
-    if (!signedBefore) {
-        return signedBefore.failure();
-    }
-    if (*signedBefore && !options.force) {
-        return fail("is already signed");
-    }
-    auto inputs = commonInputs(options);
+    auto inputs = inputsReplacing(signedBefore, options);
     if (!inputs) {
         return inputs.failure();
     }
@@ -329,13 +347,7 @@ Result<SigningReport> signFile(const std::string& path, const SigningOptions& op
         return executable.failure();
     }
     const auto signedBefore = executable->isSigned();
-    if (!signedBefore) {
-        return signedBefore.failure();
-    }
-    if (*signedBefore && !options.force) {
-        return fail("is already signed");
-    }
-    auto inputs = commonInputs(options);
+    auto inputs = inputsReplacing(signedBefore, options);
     if (!inputs) {
         return inputs.failure();
     }
@@ -351,14 +363,11 @@ Result<SigningReport> signAt(const std::string& path, const SigningOptions& opti
         return fail("nested code is nested too deeply to be signed (more than " +
                     std::to_string(verification::kMaximumNesting) + " levels)");
     }
-    const CodeLocation location = locateCode(path);
-    switch (location.problem) {
-        case LocationProblem::NoSuchFile: return fail(std::string(verdictMessage(Verdict::NoSuchFile)));
-        case LocationProblem::BundleFormatUnrecognized:
-            return fail(std::string(verdictMessage(Verdict::BundleFormatUnrecognized)));
-        case LocationProblem::None: break;
+    const auto location = locatedCode(path);
+    if (!location) {
+        return location.failure();
     }
-    return location.bundle ? signBundle(*location.bundle, options, depth) : signFile(path, options);
+    return location->bundle ? signBundle(*location->bundle, options, depth) : signFile(path, options);
 }
 
 }  // namespace
@@ -368,13 +377,11 @@ Result<SigningReport> signCode(const std::string& path, const SigningOptions& op
 }
 
 Result<void> removeCodeSignature(const std::string& path) {
-    const CodeLocation location = locateCode(path);
-    switch (location.problem) {
-        case LocationProblem::NoSuchFile: return fail(std::string(verdictMessage(Verdict::NoSuchFile)));
-        case LocationProblem::BundleFormatUnrecognized:
-            return fail(std::string(verdictMessage(Verdict::BundleFormatUnrecognized)));
-        case LocationProblem::None: break;
+    const auto located = locatedCode(path);
+    if (!located) {
+        return located.failure();
     }
+    const CodeLocation& location = *located;
     if (!location.bundle || location.bundle->hasCode()) {
         auto executable = ExecutableFile::open(location.executablePath);
         if (!executable) {

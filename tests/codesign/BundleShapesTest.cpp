@@ -8,7 +8,6 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <sstream>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -21,23 +20,12 @@
 #include "platform/codesign/Verifier.hpp"
 
 using namespace ns::codesign;
+using fixtures::ProgramRun;
+using fixtures::runTool;
 using fixtures::TemporaryFolder;
 using ::testing::HasSubstr;
 
 namespace {
-
-struct ToolRun {
-    int status;
-    std::string output;
-    std::string errors;
-};
-
-ToolRun run(const std::vector<std::string>& arguments) {
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = runCodesign(arguments, out, err);
-    return {status, out.str(), err.str()};
-}
 
 std::string valid(const std::string& path) {
     return path + ": valid on disk\n" + path + ": satisfies its Designated Requirement\n";
@@ -89,16 +77,16 @@ std::vector<std::string> signatureAttributes(const std::string& path) {
 TEST(BundleShapes, AFrameworkVerifiesByItsRootAndByItsVersionFolder) {
     TemporaryFolder folder;
     const std::string framework = makeFramework(folder.path());
-    ASSERT_EQ(run({"-s", "-", framework}).status, exit_status::kSuccess);
+    ASSERT_EQ(runTool({"-s", "-", framework}).status, exit_status::kSuccess);
     EXPECT_TRUE(std::filesystem::exists(framework + "/Versions/A/_CodeSignature/CodeResources"));
     for (const std::string& path : {framework, framework + "/Versions/A", framework + "/Versions/Current/."}) {
-        EXPECT_EQ(run({"-vv", path}).errors, valid(path));
+        EXPECT_EQ(runTool({"-vv", path}).errors, valid(path));
     }
-    const ToolRun shown = run({"-dv", framework});
+    const ProgramRun shown = runTool({"-dv", framework});
     EXPECT_THAT(shown.errors, HasSubstr("Executable=" + framework + "/Versions/A/Kit\n"));
     EXPECT_THAT(shown.errors, HasSubstr("\nFormat=bundle with Mach-O thin (x86_64)\n"));
     fixtures::changeByte(framework + "/Versions/A/Resources/Strings.txt", 0);
-    EXPECT_EQ(run({"-vv", framework + "/Versions/A"}).errors,
+    EXPECT_EQ(runTool({"-vv", framework + "/Versions/A"}).errors,
               framework + "/Versions/A: a sealed resource is missing or invalid\n" + "file modified: " + framework +
                   "/Versions/A/Resources/Strings.txt\n");
 }
@@ -109,24 +97,24 @@ TEST(BundleShapes, BundlesWithoutCodeKeepTheirSignatureInTheirSignatureFolder) {
         const std::string bundle = folder / "Data.bundle";
         fixtures::writeFile(bundle + "/Contents/Info.plist", bundleInfoPlist("com.example.data", executable));
         fixtures::writeFile(bundle + "/Contents/Resources/table.txt", "1 2 3");
-        EXPECT_EQ(run({"-vv", bundle}).errors, bundle + ": code object is not signed at all\n");
-        ASSERT_EQ(run({"-s", "-", bundle}).status, exit_status::kSuccess) << executable;
+        EXPECT_EQ(runTool({"-vv", bundle}).errors, bundle + ": code object is not signed at all\n");
+        ASSERT_EQ(runTool({"-s", "-", bundle}).status, exit_status::kSuccess) << executable;
         for (const char* name : {"CodeDirectory", "CodeRequirements", "CodeSignature", "CodeResources"}) {
             EXPECT_TRUE(std::filesystem::exists(bundle + "/Contents/_CodeSignature/" + name)) << name;
         }
-        EXPECT_EQ(run({"-vv", bundle}).errors, valid(bundle));
-        EXPECT_THAT(run({"-dv", bundle}).errors, HasSubstr("\nFormat=bundle\n"));
+        EXPECT_EQ(runTool({"-vv", bundle}).errors, valid(bundle));
+        EXPECT_THAT(runTool({"-dv", bundle}).errors, HasSubstr("\nFormat=bundle\n"));
 
         fixtures::changeByte(bundle + "/Contents/Info.plist", 10);
-        EXPECT_EQ(run({"-vv", bundle}).errors,
+        EXPECT_EQ(runTool({"-vv", bundle}).errors,
                   bundle + ": invalid Info.plist (plist or signature have been modified)\n");
         fixtures::changeByte(bundle + "/Contents/Info.plist", 10, 0xff);
         fixtures::writeFile(bundle + "/Contents/Resources/table.txt", "1 2 4");
-        EXPECT_EQ(run({"-v", bundle}).status, exit_status::kFailure);
+        EXPECT_EQ(runTool({"-v", bundle}).status, exit_status::kFailure);
 
-        ASSERT_EQ(run({"--remove-signature", bundle}).status, exit_status::kSuccess);
+        ASSERT_EQ(runTool({"--remove-signature", bundle}).status, exit_status::kSuccess);
         EXPECT_FALSE(std::filesystem::exists(bundle + "/Contents/_CodeSignature"));
-        EXPECT_EQ(run({"-vv", bundle}).errors, bundle + ": code object is not signed at all\n");
+        EXPECT_EQ(runTool({"-vv", bundle}).errors, bundle + ": code object is not signed at all\n");
     }
 }
 
@@ -138,15 +126,15 @@ TEST(BundleShapes, FilesThatAreNotMachOAreSignedInExtendedAttributes) {
     const std::string script = folder / "tool.sh";
     fixtures::writeFile(script, "#!/bin/sh\necho hello\n");
     fixtures::writeFile(folder / "e.plist", fixtures::entitlementsPlist(true));
-    EXPECT_EQ(run({"-vv", script}).errors, script + ": code object is not signed at all\n");
-    ASSERT_EQ(run({"-s", "-", "--entitlements", folder / "e.plist", script}).status, exit_status::kSuccess);
+    EXPECT_EQ(runTool({"-vv", script}).errors, script + ": code object is not signed at all\n");
+    ASSERT_EQ(runTool({"-s", "-", "--entitlements", folder / "e.plist", script}).status, exit_status::kSuccess);
     EXPECT_EQ(fixtures::readText(script), "#!/bin/sh\necho hello\n");  // the file itself is untouched
     EXPECT_THAT(signatureAttributes(script),
                 ::testing::ElementsAre("user.com.apple.cs.CodeDirectory", "user.com.apple.cs.CodeEntitlements",
                                        "user.com.apple.cs.CodeEntitlementsDER", "user.com.apple.cs.CodeRequirements",
                                        "user.com.apple.cs.CodeSignature"));
-    EXPECT_EQ(run({"-vv", script}).errors, valid(script));
-    const ToolRun shown = run({"-dv", "--entitlements", ":-", script});
+    EXPECT_EQ(runTool({"-vv", script}).errors, valid(script));
+    const ProgramRun shown = runTool({"-dv", "--entitlements", ":-", script});
     EXPECT_THAT(shown.errors, HasSubstr("\nFormat=generic\n"));
     EXPECT_EQ(shown.output, fixtures::entitlementsPlist(true));
 
@@ -163,9 +151,9 @@ TEST(BundleShapes, FilesThatAreNotMachOAreSignedInExtendedAttributes) {
     };
     for (const auto& each : cases) {
         const Bytes original = fixtures::readBytes(script);
-        ASSERT_EQ(run({"-fs", "-", script}).status, exit_status::kSuccess);
+        ASSERT_EQ(runTool({"-fs", "-", script}).status, exit_status::kSuccess);
         each.change();
-        const ToolRun result = run({"-vv", script});
+        const ProgramRun result = runTool({"-vv", script});
         EXPECT_EQ(result.status, exit_status::kFailure) << each.name;
         EXPECT_THAT(result.errors, HasSubstr(each.message)) << each.name;
         fixtures::writeBytes(script, original);
@@ -173,21 +161,21 @@ TEST(BundleShapes, FilesThatAreNotMachOAreSignedInExtendedAttributes) {
 
     // More page hashes than any file system keeps in one attribute (64 KiB):
     // refused, and the signature that was there is put back.
-    ASSERT_EQ(run({"-fs", "-", "--entitlements", folder / "e.plist", script}).status, exit_status::kSuccess);
+    ASSERT_EQ(runTool({"-fs", "-", "--entitlements", folder / "e.plist", script}).status, exit_status::kSuccess);
     const auto signedAttributes = signatureAttributes(script);
     std::filesystem::resize_file(script, 16u << 20);
-    const ToolRun tooLarge = run({"-fs", "-", script});
+    const ProgramRun tooLarge = runTool({"-fs", "-", script});
     EXPECT_EQ(tooLarge.status, exit_status::kFailure);
     EXPECT_THAT(tooLarge.errors, HasSubstr(script + ": cannot keep the signature in the extended attribute "
                                                     "user.com.apple.cs.CodeDirectory"));
     EXPECT_EQ(signatureAttributes(script), signedAttributes);
-    EXPECT_THAT(run({"-v", script}).errors, HasSubstr("invalid signature"));  // the old signature, of the old file
+    EXPECT_THAT(runTool({"-v", script}).errors, HasSubstr("invalid signature"));  // the old signature, of the old file
 
     fixtures::writeFile(script, "#!/bin/sh\necho hello\n");
-    ASSERT_EQ(run({"-fs", "-", script}).status, exit_status::kSuccess);
-    ASSERT_EQ(run({"--remove-signature", script}).status, exit_status::kSuccess);
+    ASSERT_EQ(runTool({"-fs", "-", script}).status, exit_status::kSuccess);
+    ASSERT_EQ(runTool({"--remove-signature", script}).status, exit_status::kSuccess);
     EXPECT_TRUE(signatureAttributes(script).empty());
-    EXPECT_EQ(run({"--remove-signature", script}).errors, script + ": code object is not signed at all\n");
+    EXPECT_EQ(runTool({"--remove-signature", script}).errors, script + ": code object is not signed at all\n");
 }
 
 TEST(BundleShapes, ABundleWhoseExecutableIsAScript) {
@@ -199,11 +187,11 @@ TEST(BundleShapes, ABundleWhoseExecutableIsAScript) {
     fixtures::writeFile(bundle + "/Contents/Info.plist", bundleInfoPlist("com.example.script", "run"));
     fixtures::writeFile(bundle + "/Contents/MacOS/run", "#!/bin/sh\nexit 0\n");
     fixtures::writeFile(bundle + "/Contents/Resources/Readme.txt", "read me");
-    EXPECT_EQ(run({"-s", "-", "-v", bundle}).errors,
+    EXPECT_EQ(runTool({"-s", "-", "-v", bundle}).errors,
               bundle + ": signed app bundle with generic [com.example.script]\n");
-    EXPECT_EQ(run({"-vv", bundle}).errors, valid(bundle));
+    EXPECT_EQ(runTool({"-vv", bundle}).errors, valid(bundle));
     fixtures::changeByte(bundle + "/Contents/MacOS/run", 12);
-    EXPECT_EQ(run({"-vv", bundle}).errors, bundle + ": invalid signature (code or signature have been modified)\n");
+    EXPECT_EQ(runTool({"-vv", bundle}).errors, bundle + ": invalid signature (code or signature have been modified)\n");
 }
 
 TEST(BundleShapes, AnApplicationWithAnExtensionIsSignedFromTheInsideOut) {
@@ -217,21 +205,21 @@ TEST(BundleShapes, AnApplicationWithAnExtensionIsSignedFromTheInsideOut) {
     fixtures::writeFile(extension + "/Contents/Resources/green.svg", "<svg/>");
     fixtures::writeFile(folder / "e.plist", fixtures::entitlementsPlist(true));
 
-    const ToolRun outerFirst = run({"-s", "-", app});
+    const ProgramRun outerFirst = runTool({"-s", "-", app});
     EXPECT_EQ(outerFirst.status, exit_status::kFailure);
     EXPECT_EQ(outerFirst.errors, app + ": code object is not signed at all\nIn subcomponent: " + extension + "\n");
-    ASSERT_EQ(run({"--force", "-s", "-", "--entitlements", folder / "e.plist", extension}).status, 0);
-    ASSERT_EQ(run({"--force", "-s", "-", app}).status, 0);
-    EXPECT_EQ(run({"--verify", "--deep", "--strict", "--verbose=2", app}).errors,
+    ASSERT_EQ(runTool({"--force", "-s", "-", "--entitlements", folder / "e.plist", extension}).status, 0);
+    ASSERT_EQ(runTool({"--force", "-s", "-", app}).status, 0);
+    EXPECT_EQ(runTool({"--verify", "--deep", "--strict", "--verbose=2", app}).errors,
               "--prepared:" + extension + "\n--validated:" + extension + "\n" + valid(app));
-    EXPECT_EQ(run({"-d", "--entitlements", ":-", extension}).output, fixtures::entitlementsPlist(true));
-    EXPECT_TRUE(run({"-d", "--entitlements", ":-", app}).output.empty());
+    EXPECT_EQ(runTool({"-d", "--entitlements", ":-", extension}).output, fixtures::entitlementsPlist(true));
+    EXPECT_TRUE(runTool({"-d", "--entitlements", ":-", app}).output.empty());
 
     // A change inside the extension breaks the application's seal of it.
     fixtures::writeFile(extension + "/Contents/Resources/green.svg", "<svg></svg>");
-    EXPECT_EQ(run({"-vv", app}).errors, app + ": a sealed resource is missing or invalid\nfile modified: " + app +
-                                            "/Contents/PlugIns/HostExt.appex\n");
-    EXPECT_EQ(run({"-vv", "--deep", app}).errors,
+    EXPECT_EQ(runTool({"-vv", app}).errors, app + ": a sealed resource is missing or invalid\nfile modified: " + app +
+                                                "/Contents/PlugIns/HostExt.appex\n");
+    EXPECT_EQ(runTool({"-vv", "--deep", app}).errors,
               app + ": a sealed resource is missing or invalid\nIn subcomponent: " + extension +
                   "\nfile modified: " + extension + "/Contents/Resources/green.svg\n");
 }
@@ -239,8 +227,8 @@ TEST(BundleShapes, AnApplicationWithAnExtensionIsSignedFromTheInsideOut) {
 TEST(BundleShapes, TheBuildSignsPelloraySoThatItVerifies) {
     const std::string app = PELLORAY_APP;
     const std::string extension = PELLORAY_EXTENSION;
-    EXPECT_EQ(run({"--verify", "--deep", "--strict", "-v", app}).errors, valid(app));
-    EXPECT_EQ(run({"-d", "--entitlements", ":-", extension}).output, fixtures::readText(EXTENSION_ENTITLEMENTS));
+    EXPECT_EQ(runTool({"--verify", "--deep", "--strict", "-v", app}).errors, valid(app));
+    EXPECT_EQ(runTool({"-d", "--entitlements", ":-", extension}).output, fixtures::readText(EXTENSION_ENTITLEMENTS));
 }
 
 TEST(BundleShapes, DeepSigningSignsNestedCodeFirst) {
@@ -249,15 +237,15 @@ TEST(BundleShapes, DeepSigningSignsNestedCodeFirst) {
     const std::string framework = makeFramework(bundle + "/Contents/Frameworks");
     const std::string helper = bundle + "/Contents/MacOS/helper";
     fixtures::writeTinyExecutable(helper);
-    EXPECT_EQ(run({"-s", "-", bundle}).errors,
+    EXPECT_EQ(runTool({"-s", "-", bundle}).errors,
               bundle + ": code object is not signed at all\nIn subcomponent: " + framework + "\n");
-    ASSERT_EQ(run({"-s", "-", "--deep", bundle}).status, exit_status::kSuccess);
+    ASSERT_EQ(runTool({"-s", "-", "--deep", bundle}).status, exit_status::kSuccess);
     for (const std::string& path : {bundle, framework, helper}) {
-        EXPECT_EQ(run({"-vv", path}).errors, valid(path));
+        EXPECT_EQ(runTool({"-vv", path}).errors, valid(path));
     }
     // Signed nested code is not signed again without --force.
-    EXPECT_EQ(run({"-s", "-", "--deep", "--force", bundle}).status, exit_status::kSuccess);
-    EXPECT_EQ(run({"-s", "-", "--deep", bundle}).errors,
+    EXPECT_EQ(runTool({"-s", "-", "--deep", "--force", bundle}).status, exit_status::kSuccess);
+    EXPECT_EQ(runTool({"-s", "-", "--deep", bundle}).errors,
               bundle + ": is already signed\nIn subcomponent: " + framework + "\n");
 }
 
@@ -282,7 +270,7 @@ TEST(BundleShapes, NestedCodeIsFollowedAsDeepAsRealProductsGo) {
     TemporaryFolder folder;
     const auto paths = nest(folder, static_cast<int>(verification::kMaximumNesting) + 1);
     EXPECT_EQ(verifyCode(paths[1]).verdict, Verdict::Valid);  // exactly the most that is followed
-    const ToolRun tooDeep = run({"-vv", paths.front()});
+    const ProgramRun tooDeep = runTool({"-vv", paths.front()});
     EXPECT_EQ(tooDeep.status, exit_status::kFailure);
     EXPECT_EQ(tooDeep.errors, paths.front() + ": nested code is nested too deeply to be verified\nIn subcomponent: " +
                                   paths.back() + "\n");
@@ -297,17 +285,17 @@ TEST(BundleShapes, RemovingASignatureGivesBackTheUnsignedCode) {
     for (const Bytes& original : {intel, buildUniversalBinary({intel, buildTinyMachO(options)})}) {
         const std::string tool = folder / "tool";
         fixtures::writeBytes(tool, original);
-        ASSERT_EQ(run({"-s", "-", tool}).status, exit_status::kSuccess);
+        ASSERT_EQ(runTool({"-s", "-", tool}).status, exit_status::kSuccess);
         ASSERT_NE(fixtures::readBytes(tool), original);
-        ASSERT_EQ(run({"--remove-signature", tool}).status, exit_status::kSuccess);
+        ASSERT_EQ(runTool({"--remove-signature", tool}).status, exit_status::kSuccess);
         EXPECT_EQ(fixtures::readBytes(tool), original);
-        EXPECT_EQ(run({"-s", "-", tool}).status, exit_status::kSuccess);  // and it signs again
-        EXPECT_EQ(run({"-v", tool}).status, exit_status::kSuccess);
+        EXPECT_EQ(runTool({"-s", "-", tool}).status, exit_status::kSuccess);  // and it signs again
+        EXPECT_EQ(runTool({"-v", tool}).status, exit_status::kSuccess);
     }
     const std::string bundle = fixtures::makeBundle(folder);
-    ASSERT_EQ(run({"-s", "-", bundle}).status, exit_status::kSuccess);
-    ASSERT_EQ(run({"--remove-signature", bundle}).status, exit_status::kSuccess);
+    ASSERT_EQ(runTool({"-s", "-", bundle}).status, exit_status::kSuccess);
+    ASSERT_EQ(runTool({"--remove-signature", bundle}).status, exit_status::kSuccess);
     EXPECT_FALSE(std::filesystem::exists(bundle + "/Contents/_CodeSignature"));
-    EXPECT_EQ(run({"-vv", bundle}).errors, bundle + ": code object is not signed at all\n");
-    EXPECT_EQ(run({"--remove-signature", bundle}).errors, bundle + ": code object is not signed at all\n");
+    EXPECT_EQ(runTool({"-vv", bundle}).errors, bundle + ": code object is not signed at all\n");
+    EXPECT_EQ(runTool({"--remove-signature", bundle}).errors, bundle + ": code object is not signed at all\n");
 }

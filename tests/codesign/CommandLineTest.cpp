@@ -1,7 +1,6 @@
 // The codesign command line: how its forms and options are parsed, what the
 // idioms of scripts and guides print and exit with, and which stream each
 // answer goes to.
-#include <sstream>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,25 +12,14 @@
 #include "platform/codesign/Requirement.hpp"
 
 using namespace ns::codesign;
+using fixtures::ProgramRun;
+using fixtures::runTool;
 using fixtures::TemporaryFolder;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 using ::testing::StartsWith;
 
 namespace {
-
-struct ToolRun {
-    int status;
-    std::string output;
-    std::string errors;
-};
-
-ToolRun run(const std::vector<std::string>& arguments) {
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = runCodesign(arguments, out, err);
-    return {status, out.str(), err.str()};
-}
 
 // Replaces every "{B}" in text with the bundle's path.
 std::string withPath(std::string text, const std::string& bundle) {
@@ -49,7 +37,7 @@ struct SignedBundle {
     explicit SignedBundle(const fixtures::BundleShape& shape = {}) {
         path = fixtures::makeBundle(folder, shape);
         fixtures::writeFile(folder / "e.plist", fixtures::entitlementsPlist(true));
-        const ToolRun signing = run({"--sign", "-", "--entitlements", folder / "e.plist", path});
+        const ProgramRun signing = runTool({"--sign", "-", "--entitlements", folder / "e.plist", path});
         EXPECT_EQ(signing.status, exit_status::kSuccess) << signing.errors;
     }
 };
@@ -137,13 +125,13 @@ TEST(CommandLine, AnythingElseIsAUsageError) {
         {{"-v", "-a", "pdp11", "x.app"}, "unknown architecture pdp11"},
     };
     for (const auto& each : cases) {
-        const ToolRun result = run(each.arguments);
+        const ProgramRun result = runTool(each.arguments);
         EXPECT_EQ(result.status, exit_status::kUsage) << ::testing::PrintToString(each.arguments);
         EXPECT_THAT(result.errors, HasSubstr(each.complaint)) << ::testing::PrintToString(each.arguments);
         EXPECT_THAT(result.errors, HasSubstr("Usage: codesign -s identity"));
         EXPECT_TRUE(result.output.empty());
     }
-    const ToolRun help = run({"--help"});
+    const ProgramRun help = runTool({"--help"});
     EXPECT_EQ(help.status, exit_status::kSuccess);
     EXPECT_THAT(help.output, HasSubstr("--entitlements :-"));
     EXPECT_THAT(help.output, HasSubstr("--remove-signature"));
@@ -197,7 +185,7 @@ TEST(CommandLine, VerifyIdiomsAnswerAsThePlatformDoes) {
         for (const auto& argument : each.arguments) {
             arguments.push_back(withPath(argument, bundle.path));
         }
-        const ToolRun result = run(arguments);
+        const ProgramRun result = runTool(arguments);
         EXPECT_EQ(result.status, each.status) << ::testing::PrintToString(arguments) << result.errors;
         EXPECT_EQ(result.errors, withPath(each.errors, bundle.path)) << ::testing::PrintToString(arguments);
         EXPECT_TRUE(result.output.empty());
@@ -208,7 +196,7 @@ TEST(CommandLine, VerifyNamesWhatIsWrong) {
     SignedBundle bundle;
     fixtures::changeByte(bundle.path + "/Contents/Resources/Readme.txt", 0);
     fixtures::writeFile(bundle.path + "/Contents/Resources/New.txt", "new");
-    const ToolRun modified = run({"--verify", "-v", bundle.path});
+    const ProgramRun modified = runTool({"--verify", "-v", bundle.path});
     EXPECT_EQ(modified.status, exit_status::kFailure);
     EXPECT_EQ(modified.errors, withPath("{B}: a sealed resource is missing or invalid\n"
                                         "file added: {B}/Contents/Resources/New.txt\n"
@@ -217,10 +205,10 @@ TEST(CommandLine, VerifyNamesWhatIsWrong) {
 
     const std::string tool = bundle.folder / "tool";
     fixtures::writeTinyExecutable(tool);
-    EXPECT_EQ(run({"--verify", "-v", tool}).errors, tool + ": code object is not signed at all\n");
-    ASSERT_EQ(run({"-s", "-", tool}).status, exit_status::kSuccess);
+    EXPECT_EQ(runTool({"--verify", "-v", tool}).errors, tool + ": code object is not signed at all\n");
+    ASSERT_EQ(runTool({"-s", "-", tool}).status, exit_status::kSuccess);
     fixtures::changeByte(tool, 0x801);
-    const ToolRun changed = run({"--verify", "-vvvv", tool});
+    const ProgramRun changed = runTool({"--verify", "-vvvv", tool});
     EXPECT_EQ(changed.status, exit_status::kFailure);
     EXPECT_EQ(changed.errors, tool +
                                   ": invalid signature (code or signature have been modified)\n"
@@ -230,25 +218,25 @@ TEST(CommandLine, VerifyNamesWhatIsWrong) {
 TEST(CommandLine, DisplayPrintsTheExecutableThenWhatWasAskedFor) {
     SignedBundle bundle;
     const std::string executable = "Executable=" + bundle.path + "/Contents/MacOS/Sample\n";
-    const ToolRun entitlements = run({"-d", "--entitlements", ":-", bundle.path});
+    const ProgramRun entitlements = runTool({"-d", "--entitlements", ":-", bundle.path});
     EXPECT_EQ(entitlements.status, exit_status::kSuccess);
     EXPECT_EQ(entitlements.errors, executable);
     EXPECT_EQ(entitlements.output, fixtures::entitlementsPlist(true));
-    EXPECT_EQ(run({"-d", "--entitlements", "-", "--xml", bundle.path}).output, fixtures::entitlementsPlist(true));
+    EXPECT_EQ(runTool({"-d", "--entitlements", "-", "--xml", bundle.path}).output, fixtures::entitlementsPlist(true));
     // Without the ':' the blob itself, header and all.
-    EXPECT_THAT(run({"-d", "--entitlements", "-", bundle.path}).output, StartsWith("\xfa\xde\x71\x71"));
+    EXPECT_THAT(runTool({"-d", "--entitlements", "-", bundle.path}).output, StartsWith("\xfa\xde\x71\x71"));
 
     // Ad-hoc code without requirements of its own is designated by its hash.
-    const ToolRun requirements = run({"-d", "-r-", bundle.path});
+    const ProgramRun requirements = runTool({"-d", "-r-", bundle.path});
     EXPECT_EQ(requirements.errors, executable);
     EXPECT_THAT(requirements.output, MatchesRegex("# designated => cdhash H\"[0-9a-f]{40}\"\n"));
 
     const std::string tool = bundle.folder / "tool";
     fixtures::writeTinyExecutable(tool);
-    ASSERT_EQ(run({"-s", "-", "-r=designated => identifier tool and anchor apple generic", tool}).status, 0);
-    EXPECT_EQ(run({"-d", "-r-", tool}).output, "designated => identifier tool and anchor apple generic\n");
-    EXPECT_TRUE(run({"-d", "--entitlements", ":-", tool}).output.empty());  // signed without entitlements
-    const ToolRun notSigned = run({"-d", "--entitlements", ":-", bundle.folder / "e.plist"});
+    ASSERT_EQ(runTool({"-s", "-", "-r=designated => identifier tool and anchor apple generic", tool}).status, 0);
+    EXPECT_EQ(runTool({"-d", "-r-", tool}).output, "designated => identifier tool and anchor apple generic\n");
+    EXPECT_TRUE(runTool({"-d", "--entitlements", ":-", tool}).output.empty());  // signed without entitlements
+    const ProgramRun notSigned = runTool({"-d", "--entitlements", ":-", bundle.folder / "e.plist"});
     EXPECT_EQ(notSigned.status, exit_status::kFailure);
     EXPECT_EQ(notSigned.errors, (bundle.folder / "e.plist").string() + ": code object is not signed at all\n");
 }
@@ -258,22 +246,23 @@ TEST(CommandLine, SigningReportsInTheDisplaysWords) {
     fixtures::BundleShape shape;
     shape.universal = true;
     const std::string bundle = fixtures::makeBundle(folder, shape);
-    EXPECT_EQ(run({"-s", "-", "-v", "--timestamp=none", bundle}).errors,
+    EXPECT_EQ(runTool({"-s", "-", "-v", "--timestamp=none", bundle}).errors,
               bundle + ": signed app bundle with Mach-O universal (x86_64 arm64) [com.example.sample]\n");
-    EXPECT_THAT(run({"-dv", bundle}).errors, HasSubstr("\nFormat=app bundle with Mach-O universal (x86_64 arm64)\n"));
-    const ToolRun again = run({"-s", "-", bundle});
+    EXPECT_THAT(runTool({"-dv", bundle}).errors,
+                HasSubstr("\nFormat=app bundle with Mach-O universal (x86_64 arm64)\n"));
+    const ProgramRun again = runTool({"-s", "-", bundle});
     EXPECT_EQ(again.status, exit_status::kFailure);
     EXPECT_EQ(again.errors, bundle + ": is already signed\n");
-    const ToolRun forced = run({"--sign", "-", "--force", "-i", "com.example.renamed", "-v", bundle});
+    const ProgramRun forced = runTool({"--sign", "-", "--force", "-i", "com.example.renamed", "-v", bundle});
     EXPECT_EQ(forced.status, exit_status::kSuccess);
     EXPECT_EQ(forced.errors, bundle + ": replacing existing signature\n" + bundle +
                                  ": signed app bundle with Mach-O universal (x86_64 arm64) [com.example.renamed]\n");
     fixtures::writeFile(folder / "broken.plist", "<plist><dict>");
-    const ToolRun broken = run({"--sign", "-", "-f", "--entitlements", folder / "broken.plist", bundle});
+    const ProgramRun broken = runTool({"--sign", "-", "-f", "--entitlements", folder / "broken.plist", bundle});
     EXPECT_EQ(broken.status, exit_status::kFailure);
     EXPECT_EQ(broken.errors,
               bundle + ": cannot read entitlement data from " + (folder / "broken.plist").string() + "\n");
-    const ToolRun identity = run({"--sign", "Developer ID Application: Someone (TEAM123456)", bundle});
+    const ProgramRun identity = runTool({"--sign", "Developer ID Application: Someone (TEAM123456)", bundle});
     EXPECT_EQ(identity.status, exit_status::kFailure);
     EXPECT_THAT(identity.errors, HasSubstr("no identity found"));
 }

@@ -20,11 +20,10 @@ namespace {
 
 // The lines codesign -d writes on standard error for the arguments.
 std::vector<std::string> displayedLines(const std::vector<std::string>& arguments) {
-    std::ostringstream out;
-    std::ostringstream err;
-    EXPECT_EQ(runCodesign(arguments, out, err), exit_status::kSuccess) << err.str();
+    const auto run = fixtures::runTool(arguments);
+    EXPECT_EQ(run.status, exit_status::kSuccess) << run.errors;
     std::vector<std::string> lines;
-    std::istringstream text(err.str());
+    std::istringstream text(run.errors);
     for (std::string line; std::getline(text, line);) {
         lines.push_back(line);
     }

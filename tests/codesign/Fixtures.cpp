@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
+#include "platform/codesign/CodesignTool.hpp"
 #include "platform/codesign/TinyMachO.hpp"
 
 extern char** environ;
@@ -151,6 +153,16 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
 
 ProgramRun runCodesignProgram(const std::vector<std::string>& arguments) {
     return runProgram(CODESIGN_PROGRAM, arguments);
+}
+
+ProgramRun runTool(const std::vector<std::string>& arguments) {
+    std::ostringstream out;
+    std::ostringstream err;
+    ProgramRun run;
+    run.status = ns::codesign::runCodesign(arguments, out, err);
+    run.output = out.str();
+    run.errors = err.str();
+    return run;
 }
 
 std::optional<std::string> machOLinker() {

@@ -60,6 +60,8 @@ struct ProgramRun {
 ProgramRun runProgram(const std::string& program, const std::vector<std::string>& arguments);
 // Runs the built codesign program.
 ProgramRun runCodesignProgram(const std::vector<std::string>& arguments);
+// Runs the tool's command line in this process: what the program would do.
+ProgramRun runTool(const std::vector<std::string>& arguments);
 
 // Where ld64.lld is installed, if it is.
 std::optional<std::string> machOLinker();

@@ -11,6 +11,16 @@
 
 using namespace ns::codesign;
 
+namespace {
+
+// The rules of a seal holding only the one pattern, switched on.
+ns::Result<ResourceRules> rulesOf(const std::string& pattern) {
+    const Plist dictionary = parsePlist(viewOf("<plist><dict><key>" + pattern + "</key><true/></dict></plist>"));
+    return ResourceRules::fromPlist(dictionary.get());
+}
+
+}  // namespace
+
 TEST(ResourceRules, TheHeaviestMatchingRuleDecides) {
     const ResourceRules rules = ResourceRules::standardRules();
     struct Case {
@@ -75,10 +85,6 @@ TEST(ResourceRules, PlainRulesMatchAsTheirExpressionsWould) {
     const char* paths[] = {"Info.plist", "InfoXplist",   "a/Info.plist", "Info.plist\n", "Resources/x", "x/Resources/",
                            "a.strings",  "a.strings/b",  "en.lproj/x",   "PkgInfo",      "PkgInfo2",    "a$",
                            "",           "\nInfo.plist", "Resources"};
-    const auto rulesOf = [](const std::string& pattern) {
-        const Plist dictionary = parsePlist(viewOf("<plist><dict><key>" + pattern + "</key><true/></dict></plist>"));
-        return ResourceRules::fromPlist(dictionary.get());
-    };
     for (const std::string pattern : plain) {
         const bool start = pattern.front() == '^';
         const bool end = pattern.size() > 1 && pattern.back() == '$' && pattern[pattern.size() - 2] != '\\';
@@ -135,10 +141,6 @@ TEST(ResourceRules, TheStandardRulesMatchAsTheirExpressionsWould) {
         "^[^/]+$",
         "^version.plist$",
     };
-    const auto rulesOf = [](const std::string& pattern) {
-        const Plist dictionary = parsePlist(viewOf("<plist><dict><key>" + pattern + "</key><true/></dict></plist>"));
-        return ResourceRules::fromPlist(dictionary.get());
-    };
     for (const std::string pattern : standard) {
         const auto asCode = rulesOf(pattern);
         const auto asExpression = rulesOf("(" + pattern + ")");
@@ -162,9 +164,7 @@ TEST(ResourceRules, HostilePatternsCostBoundedMemory) {
     };
     const std::string longPath(64 * 1024, 'a');
     for (const auto& pattern : patterns) {
-        const Plist rule = parsePlist(viewOf("<plist><dict><key>" + pattern + "</key><true/></dict></plist>"));
-        ASSERT_TRUE(rule) << pattern;
-        const auto rules = ResourceRules::fromPlist(rule.get());
+        const auto rules = rulesOf(pattern);
         if (rules) {
             rules->match(longPath);  // linear in the path, whatever the pattern
             rules->match(std::string(30000, 'x'));
@@ -182,11 +182,8 @@ TEST(ResourceRules, ReadFromASealAndWrittenBack) {
 }
 
 TEST(ResourceRules, RefusesPatternsThatDoNotCompileOrAreTooMany) {
-    const Plist broken = parsePlist(viewOf("<plist><dict><key>^(unclosed</key><true/></dict></plist>"));
-    EXPECT_FALSE(ResourceRules::fromPlist(broken.get()));
-    const Plist longPattern =
-        parsePlist(viewOf("<plist><dict><key>" + std::string(5000, 'a') + "</key><true/></dict></plist>"));
-    EXPECT_FALSE(ResourceRules::fromPlist(longPattern.get()));
+    EXPECT_FALSE(rulesOf("^(unclosed"));
+    EXPECT_FALSE(rulesOf(std::string(5000, 'a')));
     std::string many = "<plist><dict>";
     for (int index = 0; index < 300; ++index) {
         many += "<key>^r" + std::to_string(index) + "$</key><true/>";
@@ -194,17 +191,13 @@ TEST(ResourceRules, RefusesPatternsThatDoNotCompileOrAreTooMany) {
     const Plist tooMany = parsePlist(viewOf(many + "</dict></plist>"));
     EXPECT_FALSE(ResourceRules::fromPlist(tooMany.get()));
     // A back-reference could make matching take exponential time; intervals too large to compile within the bound.
-    const Plist backReference = parsePlist(viewOf("<plist><dict><key>^(a*)*\\1$</key><true/></dict></plist>"));
-    EXPECT_FALSE(ResourceRules::fromPlist(backReference.get()));
-    const Plist intervals = parsePlist(viewOf("<plist><dict><key>((a{255}){255}){255}</key><true/></dict></plist>"));
-    EXPECT_FALSE(ResourceRules::fromPlist(intervals.get()));
-    const Plist smallInterval = parsePlist(viewOf("<plist><dict><key>^a{2,3}$</key><true/></dict></plist>"));
-    const auto interval = ResourceRules::fromPlist(smallInterval.get());
+    EXPECT_FALSE(rulesOf("^(a*)*\\1$"));
+    EXPECT_FALSE(rulesOf("((a{255}){255}){255}"));
+    const auto interval = rulesOf("^a{2,3}$");
     ASSERT_TRUE(interval);
     EXPECT_NE(interval->match("aaa"), nullptr);
     EXPECT_EQ(interval->match("aaaa"), nullptr);
-    const Plist escapedDot = parsePlist(viewOf("<plist><dict><key>^a\\.1$</key><true/></dict></plist>"));
-    EXPECT_TRUE(ResourceRules::fromPlist(escapedDot.get()));
+    EXPECT_TRUE(rulesOf("^a\\.1$"));
     const Plist switchedOff = parsePlist(viewOf("<plist><dict><key>^a</key><false/></dict></plist>"));
     const auto rules = ResourceRules::fromPlist(switchedOff.get());
     ASSERT_TRUE(rules);

@@ -3,7 +3,6 @@
 // signed ad hoc by its linker. Fetched from the npm registry at test time;
 // skipped when the registry cannot be reached.
 #include <ctime>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -45,10 +44,9 @@ const char* sentryEntitlements =
 std::string displayed(const std::vector<std::string>& arguments) {
     const testing_support::ScopedVariable utc("TZ", "UTC");
     tzset();
-    std::ostringstream out;
-    std::ostringstream err;
-    EXPECT_EQ(runCodesign(arguments, out, err), exit_status::kSuccess) << err.str();
-    return err.str();
+    const auto run = fixtures::runTool(arguments);
+    EXPECT_EQ(run.status, exit_status::kSuccess) << run.errors;
+    return run.errors;
 }
 
 }  // namespace
@@ -93,10 +91,9 @@ TEST(ThirdPartySignature, DeveloperIdSignatureIsDescribedLineByLine) {
               std::string::npos);
     EXPECT_NE(displayed({"-dvvv", "-a", "arm64", *path}).find("\nCDHash=df72d6103dafe4b3fe43d873bf6f882e8a6546c6\n"),
               std::string::npos);
-    std::ostringstream requirements;
-    std::ostringstream err;
-    ASSERT_EQ(runCodesign({"-d", "-r-", *path}, requirements, err), exit_status::kSuccess);
-    EXPECT_EQ(requirements.str(),
+    const auto requirements = fixtures::runTool({"-d", "-r-", *path});
+    ASSERT_EQ(requirements.status, exit_status::kSuccess);
+    EXPECT_EQ(requirements.output,
               "designated => identifier \"sentry-cli-Darwin-universal\" and anchor apple generic and "
               "certificate 1[field.1.2.840.113635.100.6.2.6] /* exists */ and "
               "certificate leaf[field.1.2.840.113635.100.6.1.13] /* exists */ and "
