@@ -128,7 +128,7 @@ TEST(BundleShapes, FilesThatAreNotMachOAreSignedInExtendedAttributes) {
     fixtures::writeFile(folder / "e.plist", fixtures::entitlementsPlist(true));
     EXPECT_EQ(runTool({"-vv", script}).errors, script + ": code object is not signed at all\n");
     ASSERT_EQ(runTool({"-s", "-", "--entitlements", folder / "e.plist", script}).status, exit_status::kSuccess);
-    EXPECT_EQ(fixtures::readText(script), "#!/bin/sh\necho hello\n");  // the file itself is untouched
+    EXPECT_EQ(fixtures::readFile(script), "#!/bin/sh\necho hello\n");  // the file itself is untouched
     EXPECT_THAT(signatureAttributes(script),
                 ::testing::ElementsAre("user.com.apple.cs.CodeDirectory", "user.com.apple.cs.CodeEntitlements",
                                        "user.com.apple.cs.CodeEntitlementsDER", "user.com.apple.cs.CodeRequirements",
@@ -228,7 +228,7 @@ TEST(BundleShapes, TheBuildSignsPelloraySoThatItVerifies) {
     const std::string app = PELLORAY_APP;
     const std::string extension = PELLORAY_EXTENSION;
     EXPECT_EQ(runTool({"--verify", "--deep", "--strict", "-v", app}).errors, valid(app));
-    EXPECT_EQ(runTool({"-d", "--entitlements", ":-", extension}).output, fixtures::readText(EXTENSION_ENTITLEMENTS));
+    EXPECT_EQ(runTool({"-d", "--entitlements", ":-", extension}).output, fixtures::readFile(EXTENSION_ENTITLEMENTS));
 }
 
 TEST(BundleShapes, DeepSigningSignsNestedCodeFirst) {

@@ -18,25 +18,14 @@ extern char** environ;
 
 namespace fixtures {
 
-void writeFile(const std::string& path, std::string_view content) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(content.data(), static_cast<std::streamsize>(content.size()));
-}
-
 void writeBytes(const std::string& path, const Bytes& bytes) {
-    writeFile(path, ns::codesign::textOf(bytes));
+    writeFile(path, std::string(ns::codesign::textOf(bytes)));
     std::filesystem::permissions(path, std::filesystem::perms(0755));
 }
 
 Bytes readBytes(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-std::string readText(const std::string& path) {
-    const Bytes bytes = readBytes(path);
-    return std::string(bytes.begin(), bytes.end());
 }
 
 void changeByte(const std::string& path, std::int64_t offset, std::uint8_t delta) {

@@ -26,10 +26,11 @@ std::string reasonOf(const ns::Result<T>& result) {
     return result ? std::string() : result.reason();
 }
 
-void writeFile(const std::string& path, std::string_view content);
+using testing_support::readFile;
+using testing_support::writeFile;
+// An executable file of the bytes at path.
 void writeBytes(const std::string& path, const Bytes& bytes);
 Bytes readBytes(const std::string& path);
-std::string readText(const std::string& path);
 // Adds delta to the byte at offset (offset counted from the end when negative).
 void changeByte(const std::string& path, std::int64_t offset, std::uint8_t delta = 1);
 

@@ -142,7 +142,7 @@ TEST(AdhocSigning, EveryChangeAfterSigningIsCaught) {
          [](const std::string& b) {
              // Same length, other content: the sandbox entitlement switched off.
              const std::string executable = b + "/Contents/MacOS/Sample";
-             std::string bytes = fixtures::readText(executable);
+             std::string bytes = fixtures::readFile(executable);
              const auto at = bytes.find("<true/>", bytes.find("com.apple.security.app-sandbox"));
              bytes.replace(at, 7, "<fals/>");
              fixtures::writeFile(executable, bytes);
@@ -194,7 +194,7 @@ TEST(AdhocSigning, NestedCodeIsSealedByItsCodeDirectoryHash) {
     ASSERT_TRUE(signCode(framework).ok());
     ASSERT_TRUE(signCode(helper).ok());
     ASSERT_TRUE(signCode(bundle).ok());
-    const std::string seal = fixtures::readText(bundle + "/Contents/_CodeSignature/CodeResources");
+    const std::string seal = fixtures::readFile(bundle + "/Contents/_CodeSignature/CodeResources");
     EXPECT_NE(seal.find("<key>Frameworks/Kit.framework</key>"), std::string::npos);
     EXPECT_NE(seal.find("<key>cdhash</key>"), std::string::npos);
     EXPECT_EQ(verifyCode(bundle).verdict, Verdict::Valid);
@@ -334,7 +334,7 @@ TEST(AdhocSigning, BareExecutablesSealTheirEmbeddedInfoPlist) {
     fixtures::writeBytes(tool, buildTinyMachO(options));
     ASSERT_TRUE(signCode(tool).ok());
     EXPECT_EQ(verifyCode(tool).verdict, Verdict::Valid);
-    const std::string text = fixtures::readText(tool);
+    const std::string text = fixtures::readFile(tool);
     fixtures::changeByte(tool, static_cast<std::int64_t>(text.find("com.example.tool")));
     EXPECT_EQ(verifyCode(tool).verdict, Verdict::InvalidInfoPlist);
 }

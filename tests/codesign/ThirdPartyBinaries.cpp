@@ -81,7 +81,7 @@ std::optional<std::string> fetchNpmBinary(const NpmBinary& binary, std::string& 
     std::error_code error;
     const auto failedAt = std::filesystem::last_write_time(unreachable, error);
     if (!error && std::filesystem::file_time_type::clock::now() - failedAt < kUnreachableMemory) {
-        whyNot = "the npm registry could not be reached a moment ago (" + readText(unreachable.string()) + ")";
+        whyNot = "the npm registry could not be reached a moment ago (" + readFile(unreachable.string()) + ")";
         return std::nullopt;
     }
     const auto archive = packInto(cache, binary.package, whyNot);
