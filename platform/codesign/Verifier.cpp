@@ -88,16 +88,20 @@ public:
                 codeResources_ = std::move(*read);
             }
         }
-        for (auto step : {&CodeVerifier::checkImages, &CodeVerifier::checkBundleResources,
-                          &CodeVerifier::checkBundleRoot, &CodeVerifier::checkRequirements}) {
-            auto result = (this->*step)(*images);
-            if (result.verdict != Verdict::Valid) {
-                return result;
-            }
+        VerificationResult result = checkImages(*images);
+        if (result.verdict == Verdict::Valid) {
+            result = checkBundleResources();
         }
-        VerificationResult valid;
-        valid.explicitRequirementsSatisfied = explicitRequirementsHold();
-        return valid;
+        if (result.verdict == Verdict::Valid) {
+            result = checkBundleRoot();
+        }
+        if (result.verdict == Verdict::Valid) {
+            result = checkRequirements();
+        }
+        if (result.verdict == Verdict::Valid) {
+            result.explicitRequirementsSatisfied = explicitRequirementsHold();
+        }
+        return result;
     }
 
 private:
@@ -148,7 +152,7 @@ private:
         return {};
     }
 
-    VerificationResult checkBundleResources(const CodeImages& /*images*/) {
+    VerificationResult checkBundleResources() {
         if (!location_.bundle || !codeResources_) {
             return {};  // the resource slot check already saw to a seal that should be there
         }
@@ -239,7 +243,7 @@ private:
     // Under --strict nothing but the content folder may sit in an
     // application's root, and a framework's root holds only Versions and
     // links into its current version.
-    VerificationResult checkBundleRoot(const CodeImages& /*images*/) {
+    VerificationResult checkBundleRoot() {
         if (!options_.strict || !location_.bundle) {
             return {};
         }
@@ -260,7 +264,7 @@ private:
         return {};
     }
 
-    VerificationResult checkRequirements(const CodeImages& /*images*/) {
+    VerificationResult checkRequirements() {
         for (const auto& checked : checked_) {
             if (!checked.designated) {
                 return verdict(Verdict::RequirementNotSatisfied, checked.designated.reason(), checked.architecture);
