@@ -12,13 +12,13 @@ namespace {
 
 enum class Takes { Nothing, Value, OptionalValue };  // an optional value only as --name=value
 
-struct OptionSpec {
+struct KnownOption {
     std::string_view longName;
     char shortName;  // 0: long form only
     Takes takes;
 };
 
-constexpr OptionSpec kOptions[] = {
+constexpr KnownOption kOptions[] = {
     {"verify", 'v', Takes::Nothing},
     {"display", 'd', Takes::Nothing},
     {"sign", 's', Takes::Value},
@@ -39,19 +39,19 @@ constexpr OptionSpec kOptions[] = {
     {"xml", 0, Takes::Nothing},
 };
 
-const OptionSpec* findLong(std::string_view name) {
-    for (const auto& spec : kOptions) {
-        if (spec.longName == name) {
-            return &spec;
+const KnownOption* findLong(std::string_view name) {
+    for (const auto& known : kOptions) {
+        if (known.longName == name) {
+            return &known;
         }
     }
     return nullptr;
 }
 
-const OptionSpec* findShort(char name) {
-    for (const auto& spec : kOptions) {
-        if (spec.shortName == name && name != 0) {
-            return &spec;
+const KnownOption* findShort(char name) {
+    for (const auto& known : kOptions) {
+        if (known.shortName == name && name != 0) {
+            return &known;
         }
     }
     return nullptr;
@@ -118,8 +118,8 @@ private:
         }
     }
 
-    void apply(const OptionSpec& spec, const std::optional<std::string>& value, bool asShort) {
-        const std::string_view name = spec.longName;
+    void apply(const KnownOption& known, const std::optional<std::string>& value, bool asShort) {
+        const std::string_view name = known.longName;
         if (name == "verify") {
             if (asShort) {
                 shortV();
@@ -200,18 +200,18 @@ private:
         const auto equals = text.find('=');
         const std::string name = text.substr(0, equals);
         const auto attached = equals == std::string::npos ? std::nullopt : std::optional(text.substr(equals + 1));
-        const OptionSpec* spec = findLong(name);
-        if (spec == nullptr) {
+        const KnownOption* known = findLong(name);
+        if (known == nullptr) {
             refuse("unrecognized option `--" + name + "'");
             return;
         }
-        if (spec->takes == Takes::Nothing && attached) {
+        if (known->takes == Takes::Nothing && attached) {
             refuse("option `--" + name + "' doesn't allow an argument");
             return;
         }
-        const auto value = spec->takes == Takes::Value ? requiredValue("--" + name, attached) : attached;
+        const auto value = known->takes == Takes::Value ? requiredValue("--" + name, attached) : attached;
         if (status_) {
-            apply(*spec, value, false);
+            apply(*known, value, false);
         }
     }
 
@@ -219,20 +219,20 @@ private:
     // the rest of the group ("-r-", "-R=anchor apple") or the next argument.
     void shortOptions(const std::string& group) {
         for (std::size_t at = 0; at < group.size() && status_; ++at) {
-            const OptionSpec* spec = findShort(group[at]);
-            if (spec == nullptr) {
+            const KnownOption* known = findShort(group[at]);
+            if (known == nullptr) {
                 refuse(std::string("invalid option -- ") + group[at]);
                 return;
             }
-            if (spec->takes == Takes::Value) {
+            if (known->takes == Takes::Value) {
                 const auto rest = at + 1 < group.size() ? std::optional(group.substr(at + 1)) : std::nullopt;
                 const auto value = requiredValue(std::string("-") + group[at], rest);
                 if (status_) {
-                    apply(*spec, value, true);
+                    apply(*known, value, true);
                 }
                 return;
             }
-            apply(*spec, std::nullopt, true);
+            apply(*known, std::nullopt, true);
         }
     }
 
