@@ -249,6 +249,9 @@ private:
         DisplayOptions options;
         options.architecture = architecture_;
         options.allArchitectures = line_.allArchitectures;
+        options.verbosity = line_.verbosity;
+        options.requirements = line_.requirements.has_value();
+        options.entitlements = line_.entitlements.has_value();
         const DisplayedCode shown = displayCode(path, options);
         if (shown.problem != Verdict::Valid) {
             err_ << path << ": " << verdictMessage(shown.problem) << "\n";
@@ -260,9 +263,7 @@ private:
         err_ << "Executable=" << shown.executable << "\n";
         for (const auto& image : shown.images) {
             for (const auto& each : image.lines) {
-                if (each.verbosity <= line_.verbosity) {
-                    err_ << each.text << "\n";
-                }
+                err_ << each.text << "\n";
             }
         }
         const DisplayedImage& first = shown.images.front();

@@ -90,6 +90,26 @@ public:
 
     DisplayedImage describe() {
         shown_.architecture = image_.architecture();
+        if (options_.verbosity >= 1) {
+            summarize();
+        }
+        if (options_.requirements) {
+            requirementLines();
+        }
+        if (options_.entitlements) {
+            entitlements();
+        }
+        return std::move(shown_);
+    }
+
+private:
+    void line(int verbosity, std::string text) {
+        if (verbosity <= options_.verbosity) {
+            shown_.lines.push_back({verbosity, std::move(text)});
+        }
+    }
+
+    void summarize() {
         const CodeDirectory& primary = image_.directories.front();
         const CodeDirectory& strongest = image_.strongestDirectory();
         line(1, "Identifier=" + primary.identifier);
@@ -100,7 +120,9 @@ public:
         if (primary.platform != 0) {
             line(1, "Platform identifier=" + std::to_string(primary.platform));
         }
-        hashes(strongest);
+        if (options_.verbosity >= 3) {
+            hashes(strongest);
+        }
         signature();
         infoPlist(strongest);
         line(1, "TeamIdentifier=" + (primary.teamIdentifier.empty() ? std::string("not set") : primary.teamIdentifier));
@@ -108,13 +130,8 @@ public:
             line(1, "Runtime Version=" + versionText(strongest.runtimeVersion));
         }
         sealedResources(strongest);
-        requirements();
-        entitlements();
-        return std::move(shown_);
+        internalRequirements();
     }
-
-private:
-    void line(int verbosity, std::string text) { shown_.lines.push_back({verbosity, std::move(text)}); }
 
     void hashes(const CodeDirectory& strongest) {
         line(3, "Hash type=" + hashTypeName(strongest.hashType) + " size=" + std::to_string(strongest.hashSize));
@@ -184,16 +201,23 @@ private:
                     std::to_string(seal->rules.count()) + " files=" + std::to_string(seal->resources.size()));
     }
 
-    void requirements() {
+    void internalRequirements() {
         const auto blob = image_.blob(slot::kRequirements);
         const auto entries = blob ? readRequirementSet(*blob) : Result<std::vector<RequirementSetEntry>>(fail(""));
         if (!entries) {
             line(1, "Internal requirements=none");
-        } else {
-            line(1, "Internal requirements count=" + std::to_string(entries->size()) +
-                        " size=" + std::to_string(blob->size()));
+            return;
+        }
+        line(1, "Internal requirements count=" + std::to_string(entries->size()) +
+                    " size=" + std::to_string(blob->size()));
+    }
+
+    // Each requirement of the set as "type => text", and the designated
+    // requirement implied when the set holds none.
+    void requirementLines() {
+        if (const auto blob = image_.blob(slot::kRequirements)) {
             shown_.requirementsBlob = Bytes(blob->begin(), blob->end());
-            for (const auto& entry : *entries) {
+            for (const auto& entry : readRequirementSet(*blob).valueOr({})) {
                 const auto decoded = decodeRequirement(entry.blob);
                 shown_.requirementLines.push_back(
                     requirementTypeName(entry.type) + " => " +

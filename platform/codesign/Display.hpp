@@ -15,9 +15,14 @@
 
 namespace ns::codesign {
 
+// What to describe: only what is asked for is read, so that showing the
+// entitlements alone costs no more than reading them.
 struct DisplayOptions {
     std::optional<Architecture> architecture;  // default: the running machine's, else the first slice
     bool allArchitectures = false;
+    int verbosity = 4;                          // the description's lines up to this verbosity; 0 for none
+    bool requirements = true;                   // the internal requirements as text
+    bool entitlements = true;                   // the entitlements
     TrustPolicy policy = TrustPolicy::apple();  // which timestamps are believed
 };
 
