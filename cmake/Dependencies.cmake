@@ -1,5 +1,7 @@
 # The system libraries the platform layer is built on, all from Debian.
 find_package(PkgConfig REQUIRED)
+# The code-signing tool's resource rules: RE2 matches in linear time and bounded memory.
+pelloray_library_package(RE2 re2)
 find_package(OpenSSL REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
 find_package(Threads REQUIRED)
