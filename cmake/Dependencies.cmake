@@ -1,7 +1,5 @@
 # The system libraries the platform layer is built on, all from Debian.
 find_package(PkgConfig REQUIRED)
-# The code-signing tool's resource rules: RE2 matches in linear time and bounded memory.
-pelloray_library_package(RE2 re2)
 find_package(OpenSSL REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
 find_package(Threads REQUIRED)
@@ -19,6 +17,8 @@ endmacro()
 pelloray_library_package(ICU icu-uc icu-i18n)
 pelloray_library_package(PLIST libplist-2.0)
 pelloray_library_package(CURL libcurl)
+# The code-signing tool's resource rules: RE2 matches in linear time and bounded memory.
+pelloray_library_package(RE2 re2)
 
 if(PELLORAY_BUILD_TESTS)
   find_package(GTest REQUIRED)
