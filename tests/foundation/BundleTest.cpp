@@ -56,7 +56,7 @@ protected:
     std::string folder_;
 };
 
-Ref<Dictionary> info(Ref<Object> executable, std::u16string_view identifier = u"com.example.app") {
+Ref<Dictionary> info(const Ref<Object>& executable, std::u16string_view identifier = u"com.example.app") {
     auto entries = MutableDictionary::dictionary();
     entries->setObject(String::withUnits(identifier), u"CFBundleIdentifier");
     if (executable) entries->setObject(executable, u"CFBundleExecutable");

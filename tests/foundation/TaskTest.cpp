@@ -73,7 +73,7 @@ protected:
 
     std::filesystem::path writeScript(const std::string& name, const std::string& body,
                                       std::filesystem::perms permissions = std::filesystem::perms::owner_all) {
-        const auto path = folder_ / name;
+        auto path = folder_ / name;
         std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
         std::filesystem::permissions(path, permissions);
         return path;
@@ -131,8 +131,7 @@ TEST_F(TaskTest, ExitStatusIsTheChildsOrOneHundredTwentyEightPlusItsSignal) {
 
 TEST_F(TaskTest, EachArgumentArrivesUnchangedAsOneItem) {
     const std::vector<std::string> arguments = {"/Applications/My App.app",
-                                                "\xc3\xbcnic\xc3\xb6"
-                                                "de \xe2\x9c\x93",
+                                                "\xc3\xbcnic\xc3\xb6\x64\x65 \xe2\x9c\x93",  // "ünicöde ✓"
                                                 "*",
                                                 "'single' \"double\"",
                                                 "",
