@@ -3,37 +3,27 @@
 // recursion. Every object reached must lie inside the data and be of a kind
 // this layer reads; the graph must be free of cycles, nested no deeper than
 // the limit, and small enough once shared objects are counted every time
-// they are referred to (libplist builds a copy for each reference).
+// they are referred to (the reader builds a copy for each reference).
+// Texts may hold any UTF-16 code units, U+0000 and unpaired surrogates too:
+// the encoding holds them, and the platform layer's strings keep them.
 #include <bit>
 #include <cmath>
 #include <vector>
 
+#include "platform/foundation/BinaryPropertyList.hpp"
 #include "platform/foundation/PropertyListScreen.hpp"
 
 namespace ns::plistscreen {
 
 namespace {
 
-constexpr std::size_t kHeaderSize = 8;
-constexpr std::size_t kTrailerSize = 32;
+using namespace binaryplist;
 
-// Objects libplist builds from a document, counted per reference, may not
+// Objects the reader builds from a document, counted per reference, may not
 // exceed this multiple of the document's size. Writers share only texts,
 // numbers, dates and data between references, which keeps real documents
 // below one object per byte.
 constexpr std::uint64_t kExpansionFactor = 4;
-
-enum Marker : std::uint8_t {
-    kSimple = 0x0,
-    kInteger = 0x1,
-    kReal = 0x2,
-    kDate = 0x3,
-    kData = 0x4,
-    kASCIIString = 0x5,
-    kUTF16String = 0x6,
-    kArray = 0xA,
-    kDictionary = 0xD,
-};
 
 struct Object {
     std::uint8_t marker = 0;
@@ -107,7 +97,7 @@ private:
         const std::uint64_t offset =
             readUnsigned(tableStart_ + static_cast<std::size_t>(index) * offsetSize_, offsetSize_);
         if (offset < kHeaderSize || offset >= tableStart_) return "Object offset outside the data";
-        std::size_t at = static_cast<std::size_t>(offset);
+        auto at = static_cast<std::size_t>(offset);
         const std::uint8_t marker = bytes_[at++];
         object.marker = marker;
         object.kind = marker >> 4;
@@ -155,22 +145,6 @@ private:
         if (object.marker == 0x14 && readUnsigned(object.payload, 8) != 0) return "Integer out of range";
         if (object.kind == kDate && !std::isfinite(std::bit_cast<double>(readUnsigned(object.payload, 8))))
             return "Date that is not a finite number";
-        if (object.kind == kASCIIString) {
-            for (std::uint64_t i = 0; i < object.count; ++i)
-                if (bytes_[object.payload + i] == 0) return "NUL character in a text";
-        }
-        if (object.kind == kUTF16String) {
-            for (std::uint64_t i = 0; i < object.count; ++i) {
-                const auto unit = readUnsigned(object.payload + 2 * i, 2);
-                if (unit == 0) return "NUL character in a text";
-                if (unit >= 0xDC00 && unit <= 0xDFFF) return "Unpaired surrogate in a text";
-                if (unit >= 0xD800 && unit <= 0xDBFF) {
-                    const auto low = i + 1 < object.count ? readUnsigned(object.payload + 2 * (i + 1), 2) : 0;
-                    if (low < 0xDC00 || low > 0xDFFF) return "Unpaired surrogate in a text";
-                    ++i;
-                }
-            }
-        }
         return std::nullopt;
     }
 

@@ -1,10 +1,10 @@
-// Screens for property-list bytes that come from outside. libplist 2.2
-// decodes both encodings, but its parsers recurse without a depth limit,
-// expand shared binary objects into copies without a size limit, and read
-// much malformed XML leniently (a key without a value, "12abc" as 12, an
-// unreadable date as 1970). A screen walks the bytes without recursion and
-// passes only documents that are well formed and of bounded depth and size,
-// so libplist never sees the shapes it could not survive or would misread.
+// Screens for property-list bytes that come from outside. The readers
+// (libplist 2.2 for XML, our own for binary) recurse and trust what they
+// read: libplist reads much malformed XML leniently (a key without a value,
+// "12abc" as 12, an unreadable date as 1970), and both expand shared objects
+// into copies. A screen walks the bytes without recursion and passes only
+// documents that are well formed and of bounded depth and size, so no reader
+// sees the shapes it could not survive or would misread.
 #pragma once
 
 #include <cstddef>

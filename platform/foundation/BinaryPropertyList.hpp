@@ -1,0 +1,54 @@
+// The binary property-list encoding ("bplist00"): a writer whose time and
+// memory grow linearly with the value, and a reader for documents that have
+// passed the binary screen (PropertyListScreen.hpp). Both keep every UTF-16
+// code unit of a text, U+0000 and unpaired surrogates included, and integers
+// up to 2^64 - 1.
+//
+// A document is the header "bplist00", the objects, a table of their
+// offsets and a 32-byte trailer (offset width, reference width, object
+// count, top object, table offset). Objects start with a marker byte: the
+// kind in the high four bits, a length or size in the low four (15 means a
+// length follows as an integer object). Integers and reals are big-endian;
+// texts are ASCII or big-endian UTF-16; lists and dictionaries refer to their
+// members by index (a dictionary lists all its keys, then all its values).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "platform/base/Result.hpp"
+#include "platform/foundation/Data.hpp"
+#include "platform/foundation/Object.hpp"
+#include "platform/foundation/PropertyList.hpp"
+
+namespace ns::binaryplist {
+
+// The high four bits of an object's marker.
+enum Kind : std::uint8_t {
+    kSimple = 0x0,  // 0x08 false, 0x09 true
+    kInteger = 0x1,
+    kReal = 0x2,
+    kDate = 0x3,
+    kData = 0x4,
+    kASCIIString = 0x5,
+    kUTF16String = 0x6,
+    kArray = 0xA,
+    kDictionary = 0xD,
+};
+
+inline constexpr std::size_t kHeaderSize = 8;
+inline constexpr std::size_t kTrailerSize = 32;
+
+// The document of value. Texts, numbers, dates and data that are equal are
+// written once and shared; dictionary keys are written in code-unit order,
+// so equal values give equal documents. A failure names what cannot be
+// written: a value that is no property-list value, a date that is not
+// finite, nesting deeper than the screen's limit.
+Result<Data::Bytes> write(const Ref<Object>& value);
+
+// The value of a document that passed plistscreen::screenBinary, with the
+// mutability asked for. Fails only for a one-byte text that is not UTF-8.
+Result<Ref<Object>> read(std::span<const std::uint8_t> screened, PropertyListMutability mutability);
+
+}  // namespace ns::binaryplist
