@@ -25,17 +25,22 @@
 namespace ns::binaryplist {
 
 // The high four bits of an object's marker.
-enum Kind : std::uint8_t {
-    kSimple = 0x0,  // 0x08 false, 0x09 true
-    kInteger = 0x1,
-    kReal = 0x2,
-    kDate = 0x3,
-    kData = 0x4,
-    kASCIIString = 0x5,
-    kUTF16String = 0x6,
-    kArray = 0xA,
-    kDictionary = 0xD,
+enum class Kind : std::uint8_t {
+    Simple = 0x0,  // 0x08 false, 0x09 true
+    Integer = 0x1,
+    Real = 0x2,
+    Date = 0x3,
+    Data = 0x4,
+    ASCIIString = 0x5,
+    UTF16String = 0x6,
+    Array = 0xA,
+    Dictionary = 0xD,
 };
+
+constexpr Kind kindOf(std::uint8_t marker) { return static_cast<Kind>(marker >> 4); }
+constexpr std::uint8_t markerOf(Kind kind, std::uint64_t low) {
+    return static_cast<std::uint8_t>(static_cast<std::uint8_t>(kind) << 4 | low);
+}
 
 inline constexpr std::size_t kHeaderSize = 8;
 inline constexpr std::size_t kTrailerSize = 32;

@@ -63,23 +63,23 @@ private:
         auto at = static_cast<std::size_t>(
             unsignedAt(tableStart_ + static_cast<std::size_t>(index) * offsetWidth_, offsetWidth_));
         const std::uint8_t marker = bytes_[at++];
-        switch (marker >> 4) {
-            case kSimple: return Number::numberWithBool(marker == 0x09);
-            case kInteger: return integer(marker, at);
-            case kReal:
+        switch (kindOf(marker)) {
+            case Kind::Simple: return Number::numberWithBool(marker == 0x09);
+            case Kind::Integer: return integer(marker, at);
+            case Kind::Real:
                 if ((marker & 0xF) == 2)
                     return Number::numberWithDouble(
                         std::bit_cast<float>(static_cast<std::uint32_t>(unsignedAt(at, 4))));
                 return Number::numberWithDouble(std::bit_cast<double>(unsignedAt(at, 8)));
-            case kDate: return Date::withTimeIntervalSinceReferenceDate(std::bit_cast<double>(unsignedAt(at, 8)));
+            case Kind::Date: return Date::withTimeIntervalSinceReferenceDate(std::bit_cast<double>(unsignedAt(at, 8)));
             default: break;
         }
         const auto length = count(marker, at);  // moves at to the contents
-        switch (marker >> 4) {
-            case kData: return data(length, at);
-            case kASCIIString: return asciiText(length, at, isKey);
-            case kUTF16String: return utf16Text(length, at, isKey);
-            case kArray: return array(length, at);
+        switch (kindOf(marker)) {
+            case Kind::Data: return data(length, at);
+            case Kind::ASCIIString: return asciiText(length, at, isKey);
+            case Kind::UTF16String: return utf16Text(length, at, isKey);
+            case Kind::Array: return array(length, at);
             default: return dictionary(length, at);
         }
     }

@@ -45,7 +45,7 @@ void appendBigEndian(Out& out, std::uint64_t value, std::size_t width) {
 template <class Out>
 void appendUnsignedInteger(Out& out, std::uint64_t value) {
     const auto width = widthOf(value);
-    out.push_back(static_cast<std::uint8_t>(kInteger << 4 | std::countr_zero(width)));
+    out.push_back(markerOf(Kind::Integer, static_cast<std::uint64_t>(std::countr_zero(width))));
     appendBigEndian(out, value, width);
 }
 
@@ -53,10 +53,10 @@ void appendUnsignedInteger(Out& out, std::uint64_t value) {
 template <class Out>
 void appendMarker(Out& out, Kind kind, std::uint64_t count) {
     if (count < kInlineCountLimit) {
-        out.push_back(static_cast<std::uint8_t>(kind << 4 | count));
+        out.push_back(markerOf(kind, count));
         return;
     }
-    out.push_back(static_cast<std::uint8_t>(kind << 4 | kInlineCountLimit));
+    out.push_back(markerOf(kind, kInlineCountLimit));
     appendUnsignedInteger(out, count);
 }
 
@@ -73,7 +73,7 @@ std::uint64_t orderingHash(std::u16string_view units) {
 // arena, or the members of a list or dictionary as a run of numbers in its
 // references.
 struct Entry {
-    Kind kind = kSimple;
+    Kind kind = Kind::Simple;
     bool isLeaf = false;
     std::size_t start = 0;    // in the arena for a leaf, in the references otherwise
     std::uint64_t count = 0;  // bytes of a leaf; members, or pairs for a dictionary
@@ -153,7 +153,7 @@ private:
         } else if (const auto* number = dynamic_cast<const Number*>(object)) {
             encodeNumber(*number);
         } else if (const auto* data = dynamic_cast<const Data*>(object)) {
-            appendMarker(arena_, kData, data->length());
+            appendMarker(arena_, Kind::Data, data->length());
             arena_.append(data->view());
         } else if (const auto* date = dynamic_cast<const Date*>(object)) {
             const double seconds = date->timeIntervalSinceReferenceDate();
@@ -161,7 +161,7 @@ private:
                 if (problem_.empty()) problem_ = "dates must be finite";
                 return kFailed;
             }
-            arena_.push_back(static_cast<char>(kDate << 4 | 3));
+            arena_.push_back(static_cast<char>(markerOf(Kind::Date, 3)));
             appendBigEndian(arena_, std::bit_cast<std::uint64_t>(seconds), 8);
         } else {
             return refuse(object);
@@ -178,7 +178,7 @@ private:
             arena_.resize(start);
             return found;
         }
-        entries_.push_back(Entry{kSimple, true, start, bytes.size()});
+        entries_.push_back(Entry{Kind::Simple, true, start, bytes.size()});
         return number;
     }
 
@@ -187,7 +187,7 @@ private:
     void encodeText(std::u16string_view units) {
         const bool ascii =
             std::all_of(units.begin(), units.end(), [](char16_t unit) { return unit != 0 && unit < 0x80; });
-        appendMarker(arena_, ascii ? kASCIIString : kUTF16String, units.size());
+        appendMarker(arena_, ascii ? Kind::ASCIIString : Kind::UTF16String, units.size());
         for (const char16_t unit : units) {
             if (!ascii) arena_.push_back(static_cast<char>(unit >> 8));
             arena_.push_back(static_cast<char>(unit & 0xFF));
@@ -200,12 +200,12 @@ private:
                 arena_.push_back(static_cast<char>(number.boolValue() ? kTrue : kFalse));
                 return;
             case Number::Kind::Double:
-                arena_.push_back(static_cast<char>(kReal << 4 | 3));
+                arena_.push_back(static_cast<char>(markerOf(Kind::Real, 3)));
                 appendBigEndian(arena_, std::bit_cast<std::uint64_t>(number.doubleValue()), 8);
                 return;
             case Number::Kind::Signed:
                 if (number.integerValue() < 0) {
-                    arena_.push_back(static_cast<char>(kInteger << 4 | 3));
+                    arena_.push_back(static_cast<char>(markerOf(Kind::Integer, 3)));
                     appendBigEndian(arena_, static_cast<std::uint64_t>(number.integerValue()), 8);
                     return;
                 }
@@ -214,7 +214,7 @@ private:
                 // Above INT64_MAX only the sixteen-byte form reads back as
                 // unsigned; its upper half is zero.
                 if (number.unsignedIntegerValue() > INT64_MAX) {
-                    arena_.push_back(static_cast<char>(kInteger << 4 | 4));
+                    arena_.push_back(static_cast<char>(markerOf(Kind::Integer, 4)));
                     appendBigEndian(arena_, 0, 8);
                     appendBigEndian(arena_, number.unsignedIntegerValue(), 8);
                     return;
@@ -238,7 +238,7 @@ private:
     }
 
     std::uint64_t addArray(const Array& list, std::size_t depth) {
-        const auto index = openContainer(kArray);
+        const auto index = openContainer(Kind::Array);
         std::vector<std::uint64_t> members;
         members.reserve(list.count());
         for (const auto& member : list) {
@@ -266,7 +266,7 @@ private:
         std::sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) {
             return a.order != b.order ? a.order < b.order : a.key->view() < b.key->view();
         });
-        const auto index = openContainer(kDictionary);
+        const auto index = openContainer(Kind::Dictionary);
         std::vector<std::uint64_t> members;
         members.reserve(2 * pairs.size());
         for (const auto& pair : pairs) members.push_back(add(pair.key, depth));
@@ -295,7 +295,7 @@ private:
                 continue;
             }
             appendMarker(out, entry.kind, entry.count);
-            const auto references = entry.kind == kDictionary ? 2 * entry.count : entry.count;
+            const auto references = entry.kind == Kind::Dictionary ? 2 * entry.count : entry.count;
             for (std::uint64_t i = 0; i < references; ++i)
                 appendBigEndian(out, references_[static_cast<std::size_t>(entry.start + i)], referenceWidth);
         }

@@ -17,7 +17,10 @@ namespace ns::plistscreen {
 
 namespace {
 
-using namespace binaryplist;
+using binaryplist::kHeaderSize;
+using binaryplist::Kind;
+using binaryplist::kindOf;
+using binaryplist::kTrailerSize;
 
 // Objects the reader builds from a document, counted per reference, may not
 // exceed this multiple of the document's size. Writers share only texts,
@@ -27,7 +30,7 @@ constexpr std::uint64_t kExpansionFactor = 4;
 
 struct Object {
     std::uint8_t marker = 0;
-    std::uint8_t kind = 0;
+    Kind kind = Kind::Simple;
     std::uint64_t count = 0;  // bytes, code units or members
     std::size_t payload = 0;  // where the contents start
 };
@@ -87,7 +90,8 @@ private:
         if (at >= tableStart_) return "Object outside the data";
         const std::uint8_t lengthMarker = bytes_[at++];
         const std::size_t width = std::size_t{1} << (lengthMarker & 0xF);
-        if ((lengthMarker >> 4) != kInteger || width > 8 || tableStart_ - at < width) return "Malformed object length";
+        if (kindOf(lengthMarker) != Kind::Integer || width > 8 || tableStart_ - at < width)
+            return "Malformed object length";
         count = readUnsigned(at, width);
         at += width;
         return std::nullopt;
@@ -100,34 +104,34 @@ private:
         auto at = static_cast<std::size_t>(offset);
         const std::uint8_t marker = bytes_[at++];
         object.marker = marker;
-        object.kind = marker >> 4;
+        object.kind = kindOf(marker);
         std::uint64_t payloadSize = 0;
         switch (object.kind) {
-            case kSimple:
+            case Kind::Simple:
                 if (marker != 0x08 && marker != 0x09) return "Unsupported object type";
                 break;
-            case kInteger:
+            case Kind::Integer:
                 if ((marker & 0xF) > 4) return "Malformed integer";
                 payloadSize = std::uint64_t{1} << (marker & 0xF);
                 break;
-            case kReal:
+            case Kind::Real:
                 if ((marker & 0xF) != 2 && (marker & 0xF) != 3) return "Malformed real number";
                 payloadSize = std::uint64_t{1} << (marker & 0xF);
                 break;
-            case kDate:
+            case Kind::Date:
                 if (marker != 0x33) return "Malformed date";
                 payloadSize = 8;
                 break;
-            case kData:
-            case kASCIIString:
-            case kUTF16String:
-            case kArray:
-            case kDictionary: {
+            case Kind::Data:
+            case Kind::ASCIIString:
+            case Kind::UTF16String:
+            case Kind::Array:
+            case Kind::Dictionary: {
                 if (auto problem = readCount(marker, at, object.count)) return problem;
-                const std::uint64_t unit = object.kind == kUTF16String  ? 2
-                                           : object.kind == kArray      ? refSize_
-                                           : object.kind == kDictionary ? 2 * refSize_
-                                                                        : 1;
+                const std::uint64_t unit = object.kind == Kind::UTF16String  ? 2
+                                           : object.kind == Kind::Array      ? refSize_
+                                           : object.kind == Kind::Dictionary ? 2 * refSize_
+                                                                             : 1;
                 if (object.count > (tableStart_ - at) / unit) return "Object outside the data";
                 payloadSize = object.count * unit;
                 break;
@@ -143,7 +147,7 @@ private:
         // Sixteen-byte integers hold values above INT64_MAX; the upper half
         // must be zero.
         if (object.marker == 0x14 && readUnsigned(object.payload, 8) != 0) return "Integer out of range";
-        if (object.kind == kDate && !std::isfinite(std::bit_cast<double>(readUnsigned(object.payload, 8))))
+        if (object.kind == Kind::Date && !std::isfinite(std::bit_cast<double>(readUnsigned(object.payload, 8))))
             return "Date that is not a finite number";
         return std::nullopt;
     }
@@ -160,13 +164,13 @@ private:
         const auto visit = [&](std::uint64_t index) -> std::optional<std::string> {
             Object object;
             if (auto problem = readObject(index, object)) return problem;
-            if (object.kind != kArray && object.kind != kDictionary) {
+            if (object.kind != Kind::Array && object.kind != Kind::Dictionary) {
                 state[index] = State::Done;
                 return std::nullopt;
             }
             if (path.size() >= kMaximumDepth) return "Lists and dictionaries nested too deeply";
             state[index] = State::Open;
-            const bool isDictionary = object.kind == kDictionary;
+            const bool isDictionary = object.kind == Kind::Dictionary;
             path.push_back(Frame{index, isDictionary ? 2 * object.count : object.count, 0, object.payload,
                                  isDictionary ? object.count : 0});
             return std::nullopt;
@@ -203,7 +207,8 @@ private:
             if (isKey) {
                 Object key;
                 if (auto problem = readObject(member, key)) return problem;
-                if (key.kind != kASCIIString && key.kind != kUTF16String) return "Dictionary key that is not a text";
+                if (key.kind != Kind::ASCIIString && key.kind != Kind::UTF16String)
+                    return "Dictionary key that is not a text";
             }
             if (state[member] == State::Unseen) {
                 if (auto problem = visit(member)) return problem;
