@@ -4,6 +4,8 @@ pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
 pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 find_package(OpenSSL REQUIRED)
+# CRC-32 of the preference store's journal records.
+find_package(ZLIB REQUIRED)
 find_package(Threads REQUIRED)
 
 if(PELLORAY_BUILD_TESTS)
@@ -13,4 +15,6 @@ if(PELLORAY_BUILD_TESTS)
 endif()
 if(PELLORAY_BUILD_BENCHMARKS)
   find_package(benchmark REQUIRED)
+  # The preference store's benchmarks time SQLite beside it.
+  pkg_check_modules(SQLITE REQUIRED IMPORTED_TARGET sqlite3)
 endif()

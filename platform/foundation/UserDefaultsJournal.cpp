@@ -1,0 +1,185 @@
+// The journal file: framing records with their checks, appending, scanning
+// past damage, and emptying after a fold.
+#include "platform/foundation/UserDefaultsJournal.hpp"
+
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstring>
+#include <random>
+#include <string>
+
+namespace ns {
+
+namespace {
+
+constexpr std::string_view kMagic = "defjrnl1";
+constexpr std::uint32_t kMarker = 0xD3C0A1E5;
+constexpr std::size_t kFrameSize = 16;
+
+Failure systemFailure(const char* what) { return fail(std::string(what) + ": " + std::strerror(errno)); }
+
+std::uint32_t crc(const std::uint8_t* bytes, std::size_t length) {
+    std::uint32_t sum = ::crc32(0, nullptr, 0);
+    // zlib takes lengths as unsigned int; payloads stay far below its limit.
+    return static_cast<std::uint32_t>(::crc32(sum, bytes, static_cast<unsigned>(length)));
+}
+
+void putLittleEndian(std::uint8_t* at, std::uint64_t value, std::size_t width) {
+    for (std::size_t i = 0; i < width; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+std::uint64_t getLittleEndian(const std::uint8_t* at, std::size_t width) {
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < width; ++i) value |= std::uint64_t{at[i]} << (8 * i);
+    return value;
+}
+
+std::uint64_t randomIdentity() {
+    std::uint64_t value = 0;
+    if (::getrandom(&value, sizeof value, 0) != static_cast<ssize_t>(sizeof value)) {
+        std::random_device device;
+        value = std::uint64_t{device()} << 32 | device();
+    }
+    return value;
+}
+
+// The length of the record whose frame starts at bytes, when the frame and
+// the payload check out and all of it lies within size bytes; 0 otherwise.
+std::size_t wholeRecordAt(const std::uint8_t* bytes, std::size_t size) {
+    if (size < kFrameSize || getLittleEndian(bytes, 4) != kMarker) return 0;
+    if (getLittleEndian(bytes + 12, 4) != crc(bytes, 12)) return 0;
+    const auto length = static_cast<std::size_t>(getLittleEndian(bytes + 4, 4));
+    if (length == 0 || length > size - kFrameSize) return 0;
+    if (getLittleEndian(bytes + 8, 4) != crc(bytes + kFrameSize, length)) return 0;
+    return kFrameSize + length;
+}
+
+Result<void> readAt(int fd, std::uint8_t* into, std::size_t length, std::uint64_t offset) {
+    while (length > 0) {
+        const ssize_t count = ::pread(fd, into, length, static_cast<off_t>(offset));
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) return systemFailure("cannot read the journal");
+        if (count == 0) return fail("the journal ended early");
+        into += count;
+        length -= static_cast<std::size_t>(count);
+        offset += static_cast<std::uint64_t>(count);
+    }
+    return {};
+}
+
+}  // namespace
+
+Result<std::uint64_t> DefaultsJournal::size() const {
+    struct stat status {};
+    if (::fstat(file_.get(), &status) != 0) return systemFailure("cannot look at the journal");
+    return static_cast<std::uint64_t>(status.st_size);
+}
+
+Result<std::uint64_t> DefaultsJournal::identity() const {
+    std::uint8_t header[kHeaderSize];
+    if (auto read = readAt(file_.get(), header, sizeof header, 0); !read) return read.failure();
+    if (std::memcmp(header, kMagic.data(), kMagic.size()) != 0) return fail("the journal has a foreign header");
+    return getLittleEndian(header + kMagic.size(), 8);
+}
+
+Result<Data::Bytes> DefaultsJournal::contents() const {
+    auto size = this->size();
+    if (!size) return size.failure();
+    Data::Bytes bytes(static_cast<std::size_t>(*size));
+    if (auto read = readAt(file_.get(), bytes.data(), bytes.size(), 0); !read) return read.failure();
+    return bytes;
+}
+
+Result<std::uint64_t> DefaultsJournal::append(std::string_view payload) {
+    if (payload.size() > kLargestPayload) return fail("the value is too large to be saved");
+    std::string record(kFrameSize, '\0');
+    record.append(payload);
+    auto* bytes = reinterpret_cast<std::uint8_t*>(record.data());
+    putLittleEndian(bytes, kMarker, 4);
+    putLittleEndian(bytes + 4, payload.size(), 4);
+    putLittleEndian(bytes + 8, crc(bytes + kFrameSize, payload.size()), 4);
+    putLittleEndian(bytes + 12, crc(bytes, 12), 4);
+    // One write, never continued: the file is opened to append, and a
+    // second write could land after another process's record. A short
+    // write leaves a damaged record that scans skip.
+    ssize_t written = 0;
+    do {
+        written = ::write(file_.get(), record.data(), record.size());
+    } while (written < 0 && errno == EINTR);
+    if (written < 0) return systemFailure("cannot append to the journal");
+    if (static_cast<std::size_t>(written) != record.size()) {
+        // The write that would say why is never made; a full disk is the
+        // usual reason.
+        struct statvfs disk {};
+        if (::fstatvfs(file_.get(), &disk) == 0 && disk.f_bavail == 0) {
+            errno = ENOSPC;
+            return systemFailure("cannot append to the journal");
+        }
+        return fail("the journal took only part of a record");
+    }
+    const off_t end = ::lseek(file_.get(), 0, SEEK_CUR);
+    if (end < 0) return systemFailure("cannot look at the journal");
+    return static_cast<std::uint64_t>(end);
+}
+
+Result<DefaultsJournal::Scan> DefaultsJournal::scan(std::uint64_t from) const {
+    auto size = this->size();
+    if (!size) return size.failure();
+    Scan scan;
+    scan.end = from;
+    if (*size <= from) return scan;
+    scan.bytes.resize(static_cast<std::size_t>(*size - from));
+    if (auto read = readAt(file_.get(), scan.bytes.data(), scan.bytes.size(), from); !read) return read.failure();
+
+    const std::uint8_t* bytes = scan.bytes.data();
+    const std::size_t total = scan.bytes.size();
+    std::size_t at = 0;
+    while (at < total) {
+        auto length = wholeRecordAt(bytes + at, total - at);
+        if (length == 0) {
+            // Damage: go on at the next whole record, if there is one.
+            const std::uint8_t* next = bytes + at + 1;
+            const std::uint8_t* const last = bytes + total;
+            while ((next = static_cast<const std::uint8_t*>(std::memchr(next, kMarker & 0xFF, last - next)))) {
+                if ((length = wholeRecordAt(next, static_cast<std::size_t>(last - next))) != 0) break;
+                ++next;
+            }
+            if (length == 0) break;
+            at = static_cast<std::size_t>(next - bytes);
+        }
+        scan.found.emplace_back(at + kFrameSize, length - kFrameSize);
+        at += length;
+        scan.end = from + at;
+    }
+    return scan;
+}
+
+Result<std::uint64_t> DefaultsJournal::reset() {
+    const auto identity = randomIdentity();
+    std::uint8_t header[kHeaderSize];
+    std::memcpy(header, kMagic.data(), kMagic.size());
+    putLittleEndian(header + kMagic.size(), identity, 8);
+    if (::ftruncate(file_.get(), 0) != 0) return systemFailure("cannot empty the journal");
+    // Opened to append, so the header lands at the start of the empty file.
+    if (::write(file_.get(), header, sizeof header) != static_cast<ssize_t>(sizeof header))
+        return systemFailure("cannot write the journal's header");
+    if (auto synced = sync(); !synced) return synced.failure();
+    return identity;
+}
+
+Result<void> DefaultsJournal::cut(std::uint64_t end) {
+    if (::ftruncate(file_.get(), static_cast<off_t>(end)) != 0) return systemFailure("cannot cut the journal");
+    return {};
+}
+
+Result<void> DefaultsJournal::sync() {
+    if (::fdatasync(file_.get()) != 0) return systemFailure("cannot sync the journal");
+    return {};
+}
+
+}  // namespace ns
