@@ -74,7 +74,7 @@ StandardStore& standardStore() {
 
 // "~" and "~/..." are in the home folder; other texts that start with "/"
 // are absolute paths; anything else must be a URL with a scheme.
-Ref<URL> URLFromText(const Ref<String>& text) {
+Ref<URL> urlFromText(const Ref<String>& text) {
     auto path = text;
     if (text->view() == u"~" || text->hasPrefix(u"~/"))
         path = homeFolder()->stringByAppendingString(text->view().substr(1));
@@ -127,7 +127,7 @@ Ref<Dictionary> UserDefaults::dictionaryForKey(std::u16string_view key) const {
 
 Ref<URL> UserDefaults::URLForKey(std::u16string_view key) const {
     const auto text = cast<String>(store_->value(key));
-    return text ? URLFromText(text) : nullptr;
+    return text ? urlFromText(text) : nullptr;
 }
 
 std::int64_t UserDefaults::integerForKey(std::u16string_view key) const {
@@ -198,7 +198,13 @@ Ref<Dictionary> UserDefaults::dictionaryRepresentation() const {
     return std::make_shared<Dictionary>(store_->entries());
 }
 
-bool UserDefaults::synchronize() { return store_->save(); }
+bool UserDefaults::synchronize() { return store_->synchronize(); }
+
+Ref<Array> UserDefaults::unsavedKeys() const {
+    Array::Storage keys;
+    for (auto& key : store_->unsavedKeys()) keys.push_back(std::move(key));
+    return Array::withObjects(std::move(keys));
+}
 
 std::string_view UserDefaults::className() const { return "NSUserDefaults"; }
 
