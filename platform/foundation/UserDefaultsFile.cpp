@@ -240,10 +240,10 @@ void makeFolders(const std::string& path) {
         ::mkdir(path.substr(0, slash).c_str(), 0700);
 }
 
-Opened openDomainFile(const std::string& path, bool writable, int extraFlags) {
+Opened openDomainFile(const std::string& path, bool writable) {
     Opened opened;
     if (writable) {
-        opened.file.reset(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | extraFlags, 0600));
+        opened.file.reset(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
         if (opened.file.valid()) {
             opened.access = Access::ReadWrite;
             return opened;

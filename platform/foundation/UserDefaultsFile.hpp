@@ -76,10 +76,10 @@ struct Opened {
     std::string problem;  // why not ReadWrite, in words
 };
 
-// Opens path for reading and writing with extraFlags (O_APPEND, ...),
-// creating it (mode 0600) when missing, and falls back to reading where
-// writing is refused; or, when writable is false, opens it for reading.
-Opened openDomainFile(const std::string& path, bool writable, int extraFlags);
+// Opens path for reading and writing, creating it (mode 0600) when
+// missing, and falls back to reading where writing is refused; or, when
+// writable is false, opens it for reading.
+Opened openDomainFile(const std::string& path, bool writable);
 
 // A problem of the store, to the system log and standard error.
 void report(const std::string& message);

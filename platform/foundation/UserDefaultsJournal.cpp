@@ -1,13 +1,15 @@
-// The journal file: framing records with their checks, appending, scanning
-// past damage, and emptying after a fold.
+// The journal file: framing records with their checks, writing them into
+// reserved room, scanning, and emptying after a fold.
 #include "platform/foundation/UserDefaultsJournal.hpp"
 
+#include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <random>
@@ -20,6 +22,8 @@ namespace {
 constexpr std::string_view kMagic = "defjrnl1";
 constexpr std::uint32_t kMarker = 0xD3C0A1E5;
 constexpr std::size_t kFrameSize = 16;
+// The file grows by a quarter of its size, and at least this much.
+constexpr std::uint64_t kSmallestChunk = 64 * 1024;
 
 Failure systemFailure(const char* what) { return fail(std::string(what) + ": " + std::strerror(errno)); }
 
@@ -95,8 +99,22 @@ Result<Data::Bytes> DefaultsJournal::contents() const {
     return bytes;
 }
 
-Result<std::uint64_t> DefaultsJournal::append(std::string_view payload) {
-    if (payload.size() > kLargestPayload) return fail("the value is too large to be saved");
+std::uint64_t DefaultsJournal::recordSize(std::string_view payload) { return kFrameSize + payload.size(); }
+
+void DefaultsJournal::growTo(std::uint64_t end) {
+    if (end <= allocated_) return;
+    if (const auto size = this->size(); size && *size >= end) {
+        allocated_ = *size;
+        return;
+    }
+    // Never smaller, so processes growing it at once cannot undo each
+    // other. Where the file system cannot allocate ahead, the write itself
+    // makes the file larger.
+    const auto target = end + std::max(kSmallestChunk, end / 4);
+    if (::fallocate(file_.get(), 0, 0, static_cast<off_t>(target)) == 0) allocated_ = target;
+}
+
+Result<void> DefaultsJournal::write(std::string_view payload, std::uint64_t offset) {
     std::string record(kFrameSize, '\0');
     record.append(payload);
     auto* bytes = reinterpret_cast<std::uint8_t*>(record.data());
@@ -104,36 +122,32 @@ Result<std::uint64_t> DefaultsJournal::append(std::string_view payload) {
     putLittleEndian(bytes + 4, payload.size(), 4);
     putLittleEndian(bytes + 8, crc(bytes + kFrameSize, payload.size()), 4);
     putLittleEndian(bytes + 12, crc(bytes, 12), 4);
-    // One write, never continued: the file is opened to append, and a
-    // second write could land after another process's record. A short
-    // write leaves a damaged record that scans skip.
+    growTo(offset + record.size());
+    // One write, never continued: a record is whole or fails its checks. A
+    // short write leaves a damaged record that scans made alone skip.
     ssize_t written = 0;
     do {
-        written = ::write(file_.get(), record.data(), record.size());
+        written = ::pwrite(file_.get(), record.data(), record.size(), static_cast<off_t>(offset));
     } while (written < 0 && errno == EINTR);
-    if (written < 0) return systemFailure("cannot append to the journal");
+    if (written < 0) return systemFailure("cannot write to the journal");
     if (static_cast<std::size_t>(written) != record.size()) {
         // The write that would say why is never made; a full disk is the
         // usual reason.
         struct statvfs disk {};
         if (::fstatvfs(file_.get(), &disk) == 0 && disk.f_bavail == 0) {
             errno = ENOSPC;
-            return systemFailure("cannot append to the journal");
+            return systemFailure("cannot write to the journal");
         }
         return fail("the journal took only part of a record");
     }
-    const off_t end = ::lseek(file_.get(), 0, SEEK_CUR);
-    if (end < 0) return systemFailure("cannot look at the journal");
-    return static_cast<std::uint64_t>(end);
+    return {};
 }
 
-Result<DefaultsJournal::Scan> DefaultsJournal::scan(std::uint64_t from) const {
-    auto size = this->size();
-    if (!size) return size.failure();
+Result<DefaultsJournal::Scan> DefaultsJournal::scan(std::uint64_t from, std::uint64_t to, bool skipGaps) const {
     Scan scan;
     scan.end = from;
-    if (*size <= from) return scan;
-    scan.bytes.resize(static_cast<std::size_t>(*size - from));
+    if (to <= from) return scan;
+    scan.bytes.resize(static_cast<std::size_t>(to - from));
     if (auto read = readAt(file_.get(), scan.bytes.data(), scan.bytes.size(), from); !read) return read.failure();
 
     const std::uint8_t* bytes = scan.bytes.data();
@@ -141,8 +155,8 @@ Result<DefaultsJournal::Scan> DefaultsJournal::scan(std::uint64_t from) const {
     std::size_t at = 0;
     while (at < total) {
         auto length = wholeRecordAt(bytes + at, total - at);
+        if (length == 0 && !skipGaps) break;
         if (length == 0) {
-            // Damage: go on at the next whole record, if there is one.
             const std::uint8_t* next = bytes + at + 1;
             const std::uint8_t* const last = bytes + total;
             while ((next = static_cast<const std::uint8_t*>(std::memchr(next, kMarker & 0xFF, last - next)))) {
@@ -164,9 +178,11 @@ Result<std::uint64_t> DefaultsJournal::reset() {
     std::uint8_t header[kHeaderSize];
     std::memcpy(header, kMagic.data(), kMagic.size());
     putLittleEndian(header + kMagic.size(), identity, 8);
+    // Emptied first: a header then never stands before records of another
+    // journal.
     if (::ftruncate(file_.get(), 0) != 0) return systemFailure("cannot empty the journal");
-    // Opened to append, so the header lands at the start of the empty file.
-    if (::write(file_.get(), header, sizeof header) != static_cast<ssize_t>(sizeof header))
+    allocated_ = 0;
+    if (::pwrite(file_.get(), header, sizeof header, 0) != static_cast<ssize_t>(sizeof header))
         return systemFailure("cannot write the journal's header");
     if (auto synced = sync(); !synced) return synced.failure();
     return identity;
@@ -174,6 +190,7 @@ Result<std::uint64_t> DefaultsJournal::reset() {
 
 Result<void> DefaultsJournal::cut(std::uint64_t end) {
     if (::ftruncate(file_.get(), static_cast<off_t>(end)) != 0) return systemFailure("cannot cut the journal");
+    allocated_ = end;
     return {};
 }
 

@@ -1,8 +1,10 @@
 // The preference store's journal, <preferences file>.journal: the writes
-// not yet folded into the preferences file, one record each, appended by
-// every process that shares the domain. A record is appended with a single
-// write(2), so it is in the kernel, and survives the end of its process,
-// the moment the write returns.
+// not yet folded into the preferences file, one record each, written by
+// every process that shares the domain. A record is written with a single
+// pwrite(2) into room reserved for it (UserDefaultsLock.hpp), so it is in
+// the kernel, and survives the end of its process, the moment the write
+// returns. The file grows in chunks ahead of the records, so that making a
+// record durable rarely has to record a new size or new blocks as well.
 //
 // The file starts with a 16-byte header, "defjrnl1" and a random 64-bit
 // identity that changes whenever the journal is emptied after a fold, so a
@@ -14,10 +16,11 @@
 //   payload CRC-32  4 bytes
 //   frame CRC-32    4 bytes, of the twelve bytes before it
 //
-// all little-endian. A record cut short or damaged (a process or machine
-// that stopped in the middle of it) fails its checks. A scan skips such a
-// record when a whole one follows it, and otherwise stops in front of it:
-// at the end of the file it may be a record still being written.
+// all little-endian, and then zeros up to the end of the file. A record cut
+// short or damaged (a process or machine that stopped in the middle of it),
+// and room reserved but not yet written, fail the checks. A scan stops in
+// front of such a gap, as a record may still be being written into it; a
+// scan made while no process can write skips it.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +38,7 @@ namespace ns {
 class DefaultsJournal {
 public:
     static constexpr std::uint64_t kHeaderSize = 16;
-    // The largest payload one write(2) is sure to take whole.
+    // The largest payload one pwrite(2) is sure to take whole.
     static constexpr std::size_t kLargestPayload = std::size_t{1} << 30;
 
     // The records found from some offset on.
@@ -60,20 +63,28 @@ public:
     Result<std::uint64_t> identity() const;
     Result<Data::Bytes> contents() const;
 
-    // Appends one record holding payload (which must not be empty); the size
-    // of the journal just after it.
-    Result<std::uint64_t> append(std::string_view payload);
-    Result<Scan> scan(std::uint64_t from) const;
+    // The room a record holding payload takes.
+    static std::uint64_t recordSize(std::string_view payload);
+    // Writes the record holding payload (not empty, at most
+    // kLargestPayload bytes) into the room reserved for it at offset.
+    Result<void> write(std::string_view payload, std::uint64_t offset);
+    // The records between from and to; past gaps when skipGaps (only while
+    // no process can write).
+    Result<Scan> scan(std::uint64_t from, std::uint64_t to, bool skipGaps) const;
     // Empties the journal under a new identity, durably; the new identity.
-    // Only while no other process can append.
+    // Only while no other process can write.
     Result<std::uint64_t> reset();
-    // Cuts off what follows end (a damaged tail). Only while no other
-    // process can append.
+    // Cuts off what follows end (a damaged tail, room never used). Only
+    // while no other process can write.
     Result<void> cut(std::uint64_t end);
     Result<void> sync();
 
 private:
+    // Makes the file reach at least end, a chunk ahead.
+    void growTo(std::uint64_t end);
+
     FileDescriptor file_;
+    std::uint64_t allocated_ = 0;  // the file's size when last grown or looked at
 };
 
 }  // namespace ns

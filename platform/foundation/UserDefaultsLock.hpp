@@ -1,18 +1,22 @@
 // The lock file beside a preferences file, <file>.lock, which orders the
-// processes that share the domain: appending to the journal and reading it
-// hold the lock shared, folding the journal into the file holds it
-// exclusively, so no record is appended while a fold reads the journal and
-// then empties it.
+// processes that share the domain. Appending to the journal and reading it
+// hold the lock shared; folding the journal into the file, and tidying up
+// when a store is made, hold it exclusively, so no record is being written
+// while a fold reads the journal and then empties it.
+//
+// Its first page, mapped by every process, says which journal is current
+// and where it ends: appenders reserve the room for a record there with one
+// atomic addition, then write the record into it, so records of several
+// processes go to the journal at once without overlapping and without the
+// file growing at every write. Layout: "defslck1", the journal's identity,
+// its end, each 8 bytes in the machine's order (the page never leaves it).
 //
 // flock(2) locks belong to an open file, not to a thread: each store opens
 // the lock file itself, so two stores of one process exclude each other as
 // two processes do, and the threads of one store are ordered by the store.
 #pragma once
 
-#include <sys/file.h>
-
-#include <cerrno>
-#include <utility>
+#include <cstdint>
 
 #include "platform/foundation/FileDescriptor.hpp"
 
@@ -26,35 +30,49 @@ public:
     class [[nodiscard]] Held {
     public:
         explicit Held(int fd) : fd_(fd) {}
-        Held(Held&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+        Held(Held&& other) noexcept;
         Held(const Held&) = delete;
         Held& operator=(const Held&) = delete;
         Held& operator=(Held&&) = delete;
-        ~Held() {
-            if (fd_ >= 0) ::flock(fd_, LOCK_UN);
-        }
+        ~Held();
 
     private:
         int fd_;
     };
 
-    DefaultsLock() = default;  // no lock file: holding it holds nothing
-    explicit DefaultsLock(FileDescriptor file) : file_(std::move(file)) {}
+    DefaultsLock() = default;  // no lock file: holding it holds nothing, nothing is shared
+    // Maps the first page of file, writable when the file is open for
+    // writing.
+    DefaultsLock(FileDescriptor file, bool writable);
+    DefaultsLock(DefaultsLock&& other) noexcept;
+    DefaultsLock& operator=(DefaultsLock&& other) noexcept;
+    DefaultsLock(const DefaultsLock&) = delete;
+    DefaultsLock& operator=(const DefaultsLock&) = delete;
+    ~DefaultsLock();
 
     // Waits for the lock. Where the file system cannot lock, goes on
     // without: the store still works, only not safely beside other
     // processes.
-    Held hold(Mode mode) const {
-        if (!file_.valid()) return Held(-1);
-        int locked = 0;
-        do {
-            locked = ::flock(file_.get(), mode == Mode::Shared ? LOCK_SH : LOCK_EX);
-        } while (locked != 0 && errno == EINTR);
-        return Held(locked == 0 ? file_.get() : -1);
-    }
+    Held hold(Mode mode) const;
+
+    // True once some store has said where the journal is; until then, and
+    // without a page, the journal's own header and size say it.
+    bool sharesJournal() const;
+    std::uint64_t journalIdentity() const;
+    std::uint64_t journalEnd() const;
+    // The offset of bytes of room at the journal's end. With the lock held
+    // shared, in a writable page that shares the journal.
+    std::uint64_t reserve(std::uint64_t bytes);
+    // With the lock held exclusively, in a writable page.
+    void setJournal(std::uint64_t identity, std::uint64_t end);
+    bool writable() const noexcept { return page_ && writable_; }
 
 private:
+    void unmap();
+
     FileDescriptor file_;
+    std::uint64_t* page_ = nullptr;  // magic, identity, end
+    bool writable_ = false;
 };
 
 }  // namespace ns

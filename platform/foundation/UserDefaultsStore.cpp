@@ -3,7 +3,6 @@
 // handler that folds every store when the process ends normally.
 #include "platform/foundation/UserDefaultsStore.hpp"
 
-#include <fcntl.h>
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -110,29 +109,26 @@ bool DefaultsStore::inOwner() const { return ::getpid() == owner_; }
 
 void DefaultsStore::load() {
     defaultsfile::makeFolders(path_);
-    auto lockFile = defaultsfile::openDomainFile(path_ + ".lock", true, 0);
+    auto lockFile = defaultsfile::openDomainFile(path_ + ".lock", true);
     if (lockFile.access == Access::Unavailable) return startInMemory(cannotBeRead(lockFile.problem));
-    if (lockFile.access == Access::ReadOnly) {
-        mode_ = Mode::ReadOnly;
-        readOnlyProblem_ = lockFile.problem;
-    }
-    lock_ = DefaultsLock(std::move(lockFile.file));
+    if (lockFile.access == Access::ReadOnly) cannotSave(lockFile.problem);
+    lock_ = DefaultsLock(std::move(lockFile.file), mode_ == Mode::Shared);
+    if (mode_ == Mode::Shared && !lock_.writable()) cannotSave("the lock file cannot be mapped");
     // Tidying up needs the domain to itself.
     const auto held = lock_.hold(mode_ == Mode::Shared ? DefaultsLock::Mode::Exclusive : DefaultsLock::Mode::Shared);
 
-    auto journalFile = defaultsfile::openDomainFile(journalPath(), mode_ == Mode::Shared, O_APPEND);
+    auto journalFile = defaultsfile::openDomainFile(journalPath(), mode_ == Mode::Shared);
     if (journalFile.access == Access::Unavailable) return startInMemory(cannotBeRead(journalFile.problem));
-    if (journalFile.access == Access::ReadOnly && mode_ == Mode::Shared) {
-        mode_ = Mode::ReadOnly;
-        readOnlyProblem_ = journalFile.problem;
-    }
+    if (journalFile.access == Access::ReadOnly && mode_ == Mode::Shared) cannotSave(journalFile.problem);
     journal_ = DefaultsJournal(std::move(journalFile.file));
     if (mode_ == Mode::Shared) defaultsfile::removeStaleTemporaryFiles(path_);
     if (auto loaded = reload(mode_ == Mode::Shared); !loaded) return startInMemory(loaded.reason());
-    // What follows the last whole record is what a process or the machine
-    // left when it stopped; appends must not land behind it.
-    if (mode_ == Mode::Shared && journal_.size().valueOr(0) > journalRead_) (void)journal_.cut(journalRead_);
     journalEnd_ = journalRead_;
+}
+
+void DefaultsStore::cannotSave(const std::string& problem) {
+    mode_ = Mode::ReadOnly;
+    readOnlyProblem_ = problem;
 }
 
 // A journal that is new, cut short in its header or not a journal at all
@@ -147,9 +143,10 @@ void DefaultsStore::prepareJournal() {
                              (copy ? "a copy is kept as " + *copy : "no copy could be kept (" + copy.reason() + ")") +
                              ", starting it again");
     }
-    if (auto reset = journal_.reset(); !reset) {
-        mode_ = Mode::ReadOnly;
-        readOnlyProblem_ = reset.reason();
+    if (const auto reset = journal_.reset()) {
+        lock_.setJournal(*reset, DefaultsJournal::kHeaderSize);
+    } else {
+        cannotSave(reset.reason());
     }
 }
 
@@ -189,9 +186,16 @@ void DefaultsStore::setValue(std::u16string_view key, Ref<Object> value) {
 
 bool DefaultsStore::append(std::u16string_view key, const Object* value) {
     const auto payload = defaultsrecord::encode(writer_, key, value);
-    const auto end = [&] {
+    if (payload.size() > DefaultsJournal::kLargestPayload) {
+        reportSaveFailure("the value is too large to be saved");
+        return false;
+    }
+    const auto size = DefaultsJournal::recordSize(payload);
+    const auto end = [&]() -> Result<std::uint64_t> {
         const auto held = lock_.hold(DefaultsLock::Mode::Shared);
-        return journal_.append(payload);
+        const auto offset = lock_.reserve(size);
+        if (auto written = journal_.write(payload, offset); !written) return written.failure();
+        return offset + size;
     }();
     if (!end) {
         reportSaveFailure(end.reason());
@@ -218,9 +222,10 @@ bool DefaultsStore::foldIsDue() const {
     return journalEnd_ > std::max({static_cast<std::uint64_t>(fileSeen_.size), kSmallestFoldSize, foldAfter_});
 }
 
-std::vector<defaultsrecord::Record> DefaultsStore::readRecords(std::uint64_t from, bool ownAlreadyApplied) {
+std::vector<defaultsrecord::Record> DefaultsStore::readRecords(std::uint64_t from, std::uint64_t to,
+                                                               bool ownAlreadyApplied, bool exclusive) {
     std::vector<defaultsrecord::Record> records;
-    const auto scan = journal_.scan(from);
+    const auto scan = journal_.scan(from, to, exclusive);
     if (!scan) return records;
     // This store's own records are in the values already, up to the first
     // record of another writer; from there on every record is applied in
@@ -236,20 +241,45 @@ std::vector<defaultsrecord::Record> DefaultsStore::readRecords(std::uint64_t fro
     return records;
 }
 
+DefaultsStore::JournalState DefaultsStore::journalState() const {
+    if (lock_.sharesJournal()) return {lock_.journalIdentity(), lock_.journalEnd()};
+    if (!journal_.isOpen()) return {0, DefaultsJournal::kHeaderSize};
+    const auto identity = journal_.identity();
+    const auto size = journal_.size();
+    if (!identity || !size) return {0, 0};
+    return {*identity, *size};
+}
+
 Result<void> DefaultsStore::refresh(bool exclusive) {
     if (mode_ == Mode::MemoryOnly || !inOwner()) return {};
-    const auto identity = journal_.isOpen() ? journal_.identity() : Result<std::uint64_t>(0);
-    const auto size = journal_.isOpen() ? journal_.size() : Result<std::uint64_t>(0);
-    if (!identity || !size || *identity != journalIdentity_ || *size < journalRead_ ||
+    const auto journal = journalState();
+    if (journal.identity != journalIdentity_ || journal.end < journalRead_ ||
         defaultsfile::identityOf(path_) != fileSeen_)
         return reload(exclusive);
-    if (*size == journalRead_) return {};
-    const auto records = readRecords(journalRead_, true);
+    if (journal.end == journalRead_) return {};
+    const auto records = readRecords(journalRead_, journal.end, true, exclusive);
     if (records.empty()) return {};
     const std::unique_lock changing(valuesMutex_);
     for (const auto& record : records) apply(*values_, record.key->view(), record.value);
     for (const auto& [key, value] : unsaved_) apply(*values_, key, value);
     return {};
+}
+
+bool DefaultsStore::behindTheJournal() const {
+    const auto journal = journalState();
+    return journal.identity == journalIdentity_ && journalRead_ < journal.end;
+}
+
+void DefaultsStore::refreshFully() {
+    {
+        const auto held = lock_.hold(DefaultsLock::Mode::Shared);
+        (void)refresh(false);
+        // A gap in front of records: room reserved by a writer that is
+        // writing still, or that ended before it wrote.
+        if (!behindTheJournal() || !lock_.writable()) return;
+    }
+    const auto held = lock_.hold(DefaultsLock::Mode::Exclusive);
+    (void)refresh(true);
 }
 
 Result<void> DefaultsStore::reload(bool exclusive) {
@@ -277,8 +307,18 @@ Result<void> DefaultsStore::reload(bool exclusive) {
     if (journal_.isOpen()) {
         if (exclusive) prepareJournal();
         journalIdentity_ = journal_.identity().valueOr(0);
-        for (const auto& record : readRecords(DefaultsJournal::kHeaderSize, false))
+        // Alone, the whole file is read: what the page says may be behind
+        // it after a crash of the machine.
+        const auto shared = journalState();
+        const auto end = exclusive || shared.identity != journalIdentity_ ? journal_.size().valueOr(0) : shared.end;
+        for (const auto& record : readRecords(DefaultsJournal::kHeaderSize, end, false, exclusive))
             apply(*values, record.key->view(), record.value);
+        // What follows the last whole record is what a process or the
+        // machine left when it stopped, or room never used.
+        if (exclusive && lock_.writable()) {
+            if (end > journalRead_) (void)journal_.cut(journalRead_);
+            lock_.setJournal(journalIdentity_, journalRead_);
+        }
     }
     for (const auto& [key, value] : unsaved_) apply(*values, key, value);
     fileSeen_ = loaded.identity;
@@ -308,8 +348,11 @@ Result<void> DefaultsStore::fold() {
     fileSeen_ = *replaced;
     // Should emptying fail, the next reader replays the journal over a file
     // that holds it already, which changes nothing.
-    journalIdentity_ = journal_.reset().valueOr(0);
-    journalRead_ = journalEnd_ = DefaultsJournal::kHeaderSize;
+    if (const auto reset = journal_.reset()) {
+        journalIdentity_ = *reset;
+        journalRead_ = journalEnd_ = DefaultsJournal::kHeaderSize;
+        lock_.setJournal(journalIdentity_, journalRead_);
+    }
     foldAfter_ = 0;
     unsaved_.clear();
     wroteSinceFold_ = false;
@@ -325,8 +368,7 @@ void DefaultsStore::refreshNowAndThen() {
     const std::unique_lock writing(writing_, std::try_to_lock);
     if (!writing.owns_lock()) return;
     nextCheck_.store(nextCheckFrom(now), std::memory_order_relaxed);
-    const auto held = lock_.hold(DefaultsLock::Mode::Shared);
-    (void)refresh(false);
+    refreshFully();
 }
 
 bool DefaultsStore::synchronize() {
@@ -340,10 +382,7 @@ bool DefaultsStore::synchronize() {
             durable = false;
         }
     }
-    {
-        const auto held = lock_.hold(DefaultsLock::Mode::Shared);
-        (void)refresh(false);
-    }
+    refreshFully();
     nextCheck_.store(nextCheckFrom(steadyNow()), std::memory_order_relaxed);
     const bool saved = durable && unsaved_.empty();
     if (saved) saveFailureReported_ = false;  // a later failure is news again

@@ -69,9 +69,22 @@ private:
     // held exclusively, shared otherwise.
     bool append(std::u16string_view key, const Object* value);
     void retryUnsaved();
+    void cannotSave(const std::string& problem);
     void prepareJournal();
-    std::vector<defaultsrecord::Record> readRecords(std::uint64_t from, bool ownAlreadyApplied);
+    // Which journal is current and where it ends, as the lock file's page
+    // or, without one, the journal itself says.
+    struct JournalState {
+        std::uint64_t identity;
+        std::uint64_t end;
+    };
+    JournalState journalState() const;
+    std::vector<defaultsrecord::Record> readRecords(std::uint64_t from, std::uint64_t to, bool ownAlreadyApplied,
+                                                    bool exclusive);
     Result<void> refresh(bool exclusive);
+    // Refreshes with the lock shared, and again with it exclusive when a
+    // gap keeps records from being read.
+    void refreshFully();
+    bool behindTheJournal() const;
     Result<void> reload(bool exclusive);
     bool foldIsDue() const;
     Result<void> fold();

@@ -5,7 +5,9 @@
 //
 // Tests that need a second process run a test of this program in a child
 // (the DefaultsChild tests, which do nothing unless a parent started them).
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -13,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +33,7 @@
 #include "platform/foundation/Date.hpp"
 #include "platform/foundation/Dictionary.hpp"
 #include "platform/foundation/Exception.hpp"
+#include "platform/foundation/FileDescriptor.hpp"
 #include "platform/foundation/Null.hpp"
 #include "platform/foundation/Number.hpp"
 #include "platform/foundation/PropertyList.hpp"
@@ -524,6 +528,31 @@ TEST_F(Defaults, WritesOfOtherProcessesAreSeenOnSynchronizeAndWithinASecond) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
 }
 
+// A process that reserved room in the journal and ended before writing
+// into it leaves a gap; records written after it are read all the same.
+// (Two stores of one process share a domain as two processes do.)
+TEST_F(Defaults, RoomReservedButNeverWrittenHidesNothing) {
+    const auto reader = openStore();
+    const auto writer = openStore();
+    {
+        // The lock file's page: "defslck1", the journal's identity, its end.
+        const FileDescriptor lock(::open((fileOf() + ".lock").c_str(), O_RDWR | O_CLOEXEC));
+        ASSERT_TRUE(lock.valid());
+        void* page = ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, lock.get(), 0);
+        ASSERT_NE(page, MAP_FAILED);
+        std::atomic_ref<std::uint64_t>(static_cast<std::uint64_t*>(page)[2]).fetch_add(100);
+        ::munmap(page, 4096);
+    }
+    writer->setObject(u"written after the gap"_s, u"later");
+    EXPECT_TRUE(reader->synchronize());
+    EXPECT_TRUE(isEqual(reader->objectForKey(u"later"), u"written after the gap"_s));
+    writer->setObject(u"and read without a synchronize"_s, u"later still");
+    const auto start = std::chrono::steady_clock::now();
+    while (!reader->objectForKey(u"later still") && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(isEqual(reader->objectForKey(u"later still"), u"and read without a synchronize"_s));
+}
+
 TEST_F(Defaults, KeysAndTextsHoldingNulSurviveARestart) {
     for (const char* ending : {"exit", "return"}) {  // only in the journal, or folded into the file
         std::filesystem::remove_all(preferencesFolder());
@@ -545,21 +574,28 @@ TEST_F(Defaults, KeysAndTextsHoldingNulSurviveARestart) {
 }
 
 TEST_F(Defaults, ADamagedJournalTailHidesNothingElse) {
-    // Three records of equal length after the 16-byte header.
+    // The journal: a 16-byte header, three records of equal length (a
+    // 16-byte frame whose second field is the payload's length, and the
+    // payload), then zeros up to the room it holds in reserve.
+    struct Journal {
+        std::string bytes;
+        std::size_t used;    // header and records
+        std::size_t record;  // the length of one
+    };
     struct Case {
         const char* label;
-        std::function<void(std::string& journal, std::size_t record)> damage;
+        std::function<void(Journal&)> damage;
         std::vector<int> kept;
     };
     const Case cases[] = {
-        {"cut inside the last record", [](std::string& j, std::size_t) { j.resize(j.size() - 5); }, {0, 1}},
-        {"last record changed", [](std::string& j, std::size_t) { j[j.size() - 3] ^= 0x40; }, {0, 1}},
-        {"frame of the last record changed", [](std::string& j, std::size_t r) { j[16 + 2 * r + 5] ^= 1; }, {0, 1}},
+        {"cut inside the last record", [](Journal& j) { j.bytes.resize(j.used - 5); }, {0, 1}},
+        {"last record changed", [](Journal& j) { j.bytes[j.used - 3] ^= 0x40; }, {0, 1}},
+        {"frame of the last record changed", [](Journal& j) { j.bytes[16 + 2 * j.record + 5] ^= 1; }, {0, 1}},
         {"garbage after the last record",
-         [](std::string& j, std::size_t) { j += "\xE5\xA1\xC0\xD3 torn rest"; },
+         [](Journal& j) { j.bytes.replace(j.used, 15, "\xE5\xA1\xC0\xD3 torn rest"); },
          {0, 1, 2}},
-        {"zeros after the last record", [](std::string& j, std::size_t) { j.append(4096, '\0'); }, {0, 1, 2}},
-        {"a record in the middle changed", [](std::string& j, std::size_t r) { j[16 + r + r / 2] ^= 0x40; }, {0, 2}},
+        {"zeros only after the last record", [](Journal& j) { j.bytes.resize(j.used + 4096, '\0'); }, {0, 1, 2}},
+        {"a record in the middle changed", [](Journal& j) { j.bytes[16 + j.record + j.record / 2] ^= 0x40; }, {0, 2}},
     };
     int round = 0;
     for (const auto& c : cases) {
@@ -569,10 +605,14 @@ TEST_F(Defaults, ADamagedJournalTailHidesNothingElse) {
                            {role("write keys"), "PELLORAY_DEFAULTS_DOMAIN=" + domain, "PELLORAY_DEFAULTS_PREFIX=key ",
                             "PELLORAY_DEFAULTS_COUNT=3", "PELLORAY_DEFAULTS_ENDING=exit"}),
             0);
-        auto journal = readFile(journalOf(domain));
-        ASSERT_EQ((journal.size() - 16) % 3, 0u) << c.label;
-        c.damage(journal, (journal.size() - 16) / 3);
-        writeFile(journalOf(domain), journal);
+        Journal journal{readFile(journalOf(domain)), 0, 0};
+        std::uint32_t payload = 0;
+        for (int i = 3; i >= 0; --i) payload = payload << 8 | static_cast<std::uint8_t>(journal.bytes[16 + 4 + i]);
+        journal.record = 16 + payload;
+        journal.used = 16 + 3 * journal.record;
+        ASSERT_LE(journal.used, journal.bytes.size()) << c.label;
+        c.damage(journal);
+        writeFile(journalOf(domain), journal.bytes);
 
         {
             const auto defaults = openStore(domain);
@@ -733,7 +773,7 @@ TEST(DefaultsChild, CannotSave) {
     // A disk of the child's own: a tiny memory file system, or the folder
     // bound over itself read-only.
     if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        (full ? ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=256k") != 0
+        (full ? ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=1m") != 0
               : ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
                     ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0))
         ::_exit(kChildCannotSetUp);
@@ -749,21 +789,22 @@ TEST(DefaultsChild, CannotSave) {
     }
     ASSERT_EQ(defaults->integerForKey(u"verdict"), 3);
 
-    // Values larger than a page, so no write fits in what the journal's
-    // last page has left.
+    // More than the room the journal holds in reserve.
+    constexpr int kWrites = 30;
     constexpr std::size_t kLarge = 5000;
     std::vector<std::string> logged;
     setSystemLogSink([&](const SystemLogEntry& entry) { logged.emplace_back(entry.message); });
     testing::internal::CaptureStderr();
-    std::vector<Ref<Object>> keys;
-    for (int i = 0; i < 5; ++i) {
-        defaults->setObject(writtenValue(i, kLarge), writtenKey("unsaved ", i));
-        keys.push_back(String::withUnits(writtenKey("unsaved ", i)));
-    }
+    for (int i = 0; i < kWrites; ++i) defaults->setObject(writtenValue(i, kLarge), writtenKey("unsaved ", i));
     EXPECT_FALSE(defaults->synchronize());
     EXPECT_FALSE(defaults->synchronize());
-    EXPECT_TRUE(isEqual(defaults->unsavedKeys(), Array::withObjects(keys)));
-    EXPECT_TRUE(isEqual(defaults->objectForKey(writtenKey("unsaved ", 4)), writtenValue(4, kLarge)));
+    const auto unsaved = defaults->unsavedKeys();
+    EXPECT_TRUE(unsaved->containsObject(String::withUnits(writtenKey("unsaved ", kWrites - 1))));
+    EXPECT_EQ(unsaved->count(), full ? unsaved->count() : static_cast<std::size_t>(kWrites));
+    for (const auto& key : *unsaved)
+        EXPECT_TRUE(utf8(cast<String>(key)).starts_with("unsaved ")) << utf8(cast<String>(key));
+    EXPECT_TRUE(
+        isEqual(defaults->objectForKey(writtenKey("unsaved ", kWrites - 1)), writtenValue(kWrites - 1, kLarge)));
     const auto reports = testing::internal::GetCapturedStderr();
     setSystemLogSink({});
     EXPECT_EQ(occurrences(reports, "could not be saved"), 1u) << reports;
@@ -775,6 +816,8 @@ TEST(DefaultsChild, CannotSave) {
         std::filesystem::remove(filler);
         EXPECT_TRUE(defaults->synchronize());
         EXPECT_EQ(defaults->unsavedKeys()->count(), 0u);
-        EXPECT_TRUE(isEqual(openStore()->objectForKey(writtenKey("unsaved ", 4)), writtenValue(4, kLarge)));
+        const auto reopened = openStore();
+        for (int i = 0; i < kWrites; ++i)
+            EXPECT_TRUE(isEqual(reopened->objectForKey(writtenKey("unsaved ", i)), writtenValue(i, kLarge))) << i;
     }
 }
