@@ -5,7 +5,8 @@
 // the store, synchronize (fdatasync of its journal); for SQLite, fdatasync
 // of its write-ahead log, where a NORMAL commit leaves its pages.
 //
-//   oneMoreWrite*       one write and a synchronize, 80,000 entries present
+//   oneMoreWrite        one write and a synchronize, 80,000 entries present
+//                       (medians of each as counters)
 //   writeSyncReload*    n writes to an empty domain, a synchronize, then a
 //                       second open beside the first and a first read
 //                       (phases as counters); closing (the store's fold at
@@ -15,6 +16,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -137,7 +139,16 @@ private:
     int wal_ = -1;
 };
 
-void oneMoreWriteToTheStore(benchmark::State& state) {
+double median(std::vector<double> samples) {
+    if (samples.empty()) return 0;
+    std::nth_element(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(samples.size() / 2), samples.end());
+    return samples[samples.size() / 2];
+}
+
+// Both in one loop, one after the other and in turns which goes first, so
+// that both meet the same disk: its latency changes from minute to minute
+// on a shared machine.
+void oneMoreWrite(benchmark::State& state) {
     const Folder folder;
     if (!folder.valid()) return state.SkipWithError("no temporary folder");
     const Entries entries(kPresent);
@@ -146,28 +157,40 @@ void oneMoreWriteToTheStore(benchmark::State& state) {
         for (int i = 0; i < kPresent; ++i) filling->setObject(entries.values[i], entries.keys[i]);
     }  // folded into the file
     const auto defaults = openStore(folder);
-    int next = 0;
-    for (auto _ : state) {
-        defaults->setObject(entries.values[(next + 1) % kPresent], entries.keys[next]);
-        if (!defaults->synchronize()) return state.SkipWithError("synchronize failed");
-        next = (next + 1) % kPresent;
-    }
-}
-
-void oneMoreWriteToSQLite(benchmark::State& state) {
-    const Folder folder;
-    if (!folder.valid()) return state.SkipWithError("no temporary folder");
-    const Entries entries(kPresent);
     Database database(folder / "preferences.db");
     if (!database.valid()) return state.SkipWithError("no database");
     for (int i = 0; i < kPresent; ++i) database.write(entries.keyBytes[i], entries.valueBytes[i]);
+
+    std::vector<double> store, sqlite;
     int next = 0;
+    bool storeFirst = true;
     for (auto _ : state) {
-        if (!database.write(entries.keyBytes[next], entries.valueBytes[(next + 1) % kPresent]))
-            return state.SkipWithError("write failed");
-        if (!database.synchronize()) return state.SkipWithError("synchronize failed");
+        const auto value = (next + 1) % kPresent;
+        const auto timeStore = [&] {
+            const auto start = Clock::now();
+            defaults->setObject(entries.values[value], entries.keys[next]);
+            if (!defaults->synchronize()) state.SkipWithError("synchronize failed");
+            store.push_back(millisecondsSince(start) * 1000);
+        };
+        const auto timeSQLite = [&] {
+            const auto start = Clock::now();
+            if (!database.write(entries.keyBytes[next], entries.valueBytes[value]) || !database.synchronize())
+                state.SkipWithError("SQLite failed");
+            sqlite.push_back(millisecondsSince(start) * 1000);
+        };
+        if (storeFirst) {
+            timeStore();
+            timeSQLite();
+        } else {
+            timeSQLite();
+            timeStore();
+        }
+        storeFirst = !storeFirst;
         next = (next + 1) % kPresent;
     }
+    state.counters["store_us"] = median(store);
+    state.counters["sqlite_us"] = median(sqlite);
+    state.counters["store_to_sqlite"] = median(store) / median(sqlite);
 }
 
 // Runs round for every iteration, timing its three phases.
@@ -244,8 +267,7 @@ void writeSyncReloadSQLite(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(oneMoreWriteToTheStore)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
-BENCHMARK(oneMoreWriteToSQLite)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(oneMoreWrite)->Unit(benchmark::kMicrosecond)->MinTime(5.0);
 BENCHMARK(writeSyncReloadTheStore)->Arg(10000)->Arg(80000)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(writeSyncReloadSQLite)->Arg(10000)->Arg(80000)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
