@@ -65,15 +65,6 @@ std::string setAsideName(const std::string& path, int attempt) {
     return attempt == 1 ? base : base + "-" + std::to_string(attempt);
 }
 
-std::uint64_t randomNumber() {
-    std::uint64_t value = 0;
-    if (::getrandom(&value, sizeof value, 0) != static_cast<ssize_t>(sizeof value)) {
-        std::random_device device;
-        value = std::uint64_t{device()} << 32 | device();
-    }
-    return value;
-}
-
 Identity identityFrom(const struct stat& status) {
     return {status.st_dev, status.st_ino, status.st_size,
             static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
@@ -258,6 +249,17 @@ Opened openDomainFile(const std::string& path, bool writable) {
         opened.problem = std::strerror(errno);
     }
     return opened;
+}
+
+std::uint64_t randomNumber() {
+    std::uint64_t value = 0;
+    while (value == 0) {
+        if (::getrandom(&value, sizeof value, 0) != static_cast<ssize_t>(sizeof value)) {
+            std::random_device device;
+            value = std::uint64_t{device()} << 32 | device();
+        }
+    }
+    return value;
 }
 
 void report(const std::string& message) {

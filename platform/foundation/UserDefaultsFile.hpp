@@ -84,4 +84,8 @@ Opened openDomainFile(const std::string& path, bool writable);
 // A problem of the store, to the system log and standard error.
 void report(const std::string& message);
 
+// A random number that is never 0, to name a journal, a store or a
+// temporary file by.
+std::uint64_t randomNumber();
+
 }  // namespace ns::defaultsfile

@@ -3,7 +3,6 @@
 #include "platform/foundation/UserDefaultsJournal.hpp"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -12,8 +11,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <random>
 #include <string>
+
+#include "platform/foundation/UserDefaultsFile.hpp"
 
 namespace ns {
 
@@ -40,15 +40,6 @@ void putLittleEndian(std::uint8_t* at, std::uint64_t value, std::size_t width) {
 std::uint64_t getLittleEndian(const std::uint8_t* at, std::size_t width) {
     std::uint64_t value = 0;
     for (std::size_t i = 0; i < width; ++i) value |= std::uint64_t{at[i]} << (8 * i);
-    return value;
-}
-
-std::uint64_t randomIdentity() {
-    std::uint64_t value = 0;
-    if (::getrandom(&value, sizeof value, 0) != static_cast<ssize_t>(sizeof value)) {
-        std::random_device device;
-        value = std::uint64_t{device()} << 32 | device();
-    }
     return value;
 }
 
@@ -174,7 +165,7 @@ Result<DefaultsJournal::Scan> DefaultsJournal::scan(std::uint64_t from, std::uin
 }
 
 Result<std::uint64_t> DefaultsJournal::reset() {
-    const auto identity = randomIdentity();
+    const auto identity = defaultsfile::randomNumber();
     std::uint8_t header[kHeaderSize];
     std::memcpy(header, kMagic.data(), kMagic.size());
     putLittleEndian(header + kMagic.size(), identity, 8);

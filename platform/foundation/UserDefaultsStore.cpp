@@ -3,13 +3,11 @@
 // handler that folds every store when the process ends normally.
 #include "platform/foundation/UserDefaultsStore.hpp"
 
-#include <sys/random.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <random>
 #include <unordered_set>
 
 #include "platform/foundation/BinaryPropertyList.hpp"
@@ -36,17 +34,6 @@ std::int64_t steadyNow() {
 
 std::int64_t nextCheckFrom(std::int64_t now) {
     return now + std::chrono::duration_cast<std::chrono::nanoseconds>(kCheckInterval).count();
-}
-
-std::uint64_t randomWriter() {
-    std::uint64_t writer = 0;
-    while (writer == 0) {  // 0 names no writer
-        if (::getrandom(&writer, sizeof writer, 0) != static_cast<ssize_t>(sizeof writer)) {
-            std::random_device device;
-            writer = std::uint64_t{device()} << 32 | device();
-        }
-    }
-    return writer;
 }
 
 std::string cannotBeRead(const std::string& problem) { return "cannot be read right now (" + problem + ")"; }
@@ -94,7 +81,10 @@ void withdraw(DefaultsStore* store) {
 }  // namespace
 
 DefaultsStore::DefaultsStore(std::string path)
-    : path_(std::move(path)), owner_(::getpid()), writer_(randomWriter()), values_(MutableDictionary::dictionary()) {
+    : path_(std::move(path)),
+      owner_(::getpid()),
+      writer_(defaultsfile::randomNumber()),
+      values_(MutableDictionary::dictionary()) {
     load();
     nextCheck_ = nextCheckFrom(steadyNow());
     enrol(this);
