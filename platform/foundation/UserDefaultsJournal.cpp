@@ -54,16 +54,23 @@ std::size_t wholeRecordAt(const std::uint8_t* bytes, std::size_t size) {
     return kFrameSize + length;
 }
 
-Result<void> readAt(int fd, std::uint8_t* into, std::size_t length, std::uint64_t offset) {
-    while (length > 0) {
-        const ssize_t count = ::pread(fd, into, length, static_cast<off_t>(offset));
+// Up to length bytes from offset on; fewer where the file ends sooner.
+Result<std::size_t> readUpTo(int fd, std::uint8_t* into, std::size_t length, std::uint64_t offset) {
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t count = ::pread(fd, into + done, length - done, static_cast<off_t>(offset + done));
         if (count < 0 && errno == EINTR) continue;
         if (count < 0) return systemFailure("cannot read the journal");
-        if (count == 0) return fail("the journal ended early");
-        into += count;
-        length -= static_cast<std::size_t>(count);
-        offset += static_cast<std::uint64_t>(count);
+        if (count == 0) break;
+        done += static_cast<std::size_t>(count);
     }
+    return done;
+}
+
+Result<void> readAt(int fd, std::uint8_t* into, std::size_t length, std::uint64_t offset) {
+    const auto done = readUpTo(fd, into, length, offset);
+    if (!done) return done.failure();
+    if (*done < length) return fail("the journal ended early");
     return {};
 }
 
@@ -93,7 +100,7 @@ Result<Data::Bytes> DefaultsJournal::contents() const {
 std::uint64_t DefaultsJournal::recordSize(std::string_view payload) { return kFrameSize + payload.size(); }
 
 void DefaultsJournal::growTo(std::uint64_t end) {
-    if (end <= allocated_) return;
+    if (end <= allocated_ || !allocates_) return;
     if (const auto size = this->size(); size && *size >= end) {
         allocated_ = *size;
         return;
@@ -102,7 +109,11 @@ void DefaultsJournal::growTo(std::uint64_t end) {
     // other. Where the file system cannot allocate ahead, the write itself
     // makes the file larger.
     const auto target = end + std::max(kSmallestChunk, end / 4);
-    if (::fallocate(file_.get(), 0, 0, static_cast<off_t>(target)) == 0) allocated_ = target;
+    if (::fallocate(file_.get(), 0, 0, static_cast<off_t>(target)) == 0) {
+        allocated_ = target;
+    } else if (errno == EOPNOTSUPP) {
+        allocates_ = false;
+    }
 }
 
 Result<void> DefaultsJournal::write(std::string_view payload, std::uint64_t offset) {
@@ -138,8 +149,11 @@ Result<DefaultsJournal::Scan> DefaultsJournal::scan(std::uint64_t from, std::uin
     Scan scan;
     scan.end = from;
     if (to <= from) return scan;
+    // The end may lie beyond the file: room reserved and not written yet.
     scan.bytes.resize(static_cast<std::size_t>(to - from));
-    if (auto read = readAt(file_.get(), scan.bytes.data(), scan.bytes.size(), from); !read) return read.failure();
+    const auto read = readUpTo(file_.get(), scan.bytes.data(), scan.bytes.size(), from);
+    if (!read) return read.failure();
+    scan.bytes.resize(*read);
 
     const std::uint8_t* bytes = scan.bytes.data();
     const std::size_t total = scan.bytes.size();

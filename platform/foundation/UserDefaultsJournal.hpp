@@ -78,6 +78,9 @@ public:
     // while no other process can write.
     Result<void> cut(std::uint64_t end);
     Result<void> sync();
+    // Looks at the file's size again before the next write: another
+    // process may have emptied or grown it.
+    void forgetSize() noexcept { allocated_ = 0; }
 
 private:
     // Makes the file reach at least end, a chunk ahead.
@@ -85,6 +88,7 @@ private:
 
     FileDescriptor file_;
     std::uint64_t allocated_ = 0;  // the file's size when last grown or looked at
+    bool allocates_ = true;        // false where the file system cannot allocate ahead
 };
 
 }  // namespace ns

@@ -248,6 +248,9 @@ Result<void> DefaultsStore::refresh(bool exclusive) {
         return reload(exclusive);
     if (journal.end == journalRead_) return {};
     const auto records = readRecords(journalRead_, journal.end, true, exclusive);
+    // Alone, room after the last whole record can only be room a writer
+    // reserved and never wrote: it is given back.
+    if (exclusive && lock_.writable() && journalRead_ < journal.end) lock_.setJournal(journalIdentity_, journalRead_);
     if (records.empty()) return {};
     const std::unique_lock changing(valuesMutex_);
     for (const auto& record : records) apply(*values_, record.key->view(), record.value);
@@ -295,6 +298,7 @@ Result<void> DefaultsStore::reload(bool exclusive) {
     journalRead_ = DefaultsJournal::kHeaderSize;
     journalIdentity_ = 0;
     if (journal_.isOpen()) {
+        journal_.forgetSize();  // another process may have emptied it
         if (exclusive) prepareJournal();
         journalIdentity_ = journal_.identity().valueOr(0);
         // Alone, the whole file is read: what the page says may be behind
@@ -351,12 +355,11 @@ Result<void> DefaultsStore::fold() {
 }
 
 void DefaultsStore::refreshNowAndThen() {
-    if (mode_ == Mode::MemoryOnly) return;
     const auto now = steadyNow();
     if (now < nextCheck_.load(std::memory_order_relaxed)) return;
     // A writer or a fold of this store is at work; the next read looks.
     const std::unique_lock writing(writing_, std::try_to_lock);
-    if (!writing.owns_lock()) return;
+    if (!writing.owns_lock() || mode_ == Mode::MemoryOnly) return;
     nextCheck_.store(nextCheckFrom(now), std::memory_order_relaxed);
     refreshFully();
 }

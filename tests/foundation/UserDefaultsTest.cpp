@@ -529,28 +529,43 @@ TEST_F(Defaults, WritesOfOtherProcessesAreSeenOnSynchronizeAndWithinASecond) {
 }
 
 // A process that reserved room in the journal and ended before writing
-// into it leaves a gap; records written after it are read all the same.
-// (Two stores of one process share a domain as two processes do.)
+// into it leaves a gap, inside the file or past its end; records written
+// before and after it are read all the same. (Two stores of one process
+// share a domain as two processes do.)
 TEST_F(Defaults, RoomReservedButNeverWrittenHidesNothing) {
-    const auto reader = openStore();
-    const auto writer = openStore();
-    {
+    const auto reserve = [](const std::string& domain, std::uint64_t bytes) {
         // The lock file's page: "defslck1", the journal's identity, its end.
-        const FileDescriptor lock(::open((fileOf() + ".lock").c_str(), O_RDWR | O_CLOEXEC));
+        const FileDescriptor lock(::open((fileOf(domain) + ".lock").c_str(), O_RDWR | O_CLOEXEC));
         ASSERT_TRUE(lock.valid());
         void* page = ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, lock.get(), 0);
         ASSERT_NE(page, MAP_FAILED);
-        std::atomic_ref<std::uint64_t>(static_cast<std::uint64_t*>(page)[2]).fetch_add(100);
+        std::atomic_ref<std::uint64_t>(static_cast<std::uint64_t*>(page)[2]).fetch_add(bytes);
         ::munmap(page, 4096);
+    };
+    struct Case {
+        const char* label;
+        std::uint64_t room;
+    };
+    const Case cases[] = {{"inside the file", 100}, {"past its end", 4 << 20}};
+    for (const auto& c : cases) {
+        const auto domain = std::string("com.example.gap ") + c.label;
+        const auto reader = openStore(domain);
+        const auto writer = openStore(domain);
+        writer->setObject(u"written before the gap"_s, u"earlier");
+        reserve(domain, c.room);
+        EXPECT_TRUE(reader->synchronize()) << c.label;
+        EXPECT_TRUE(isEqual(reader->objectForKey(u"earlier"), u"written before the gap"_s)) << c.label;
+        writer->setObject(u"written after the gap"_s, u"later");
+        EXPECT_TRUE(reader->synchronize()) << c.label;
+        EXPECT_TRUE(isEqual(reader->objectForKey(u"later"), u"written after the gap"_s)) << c.label;
+        writer->setObject(u"and read without a synchronize"_s, u"later still");
+        const auto start = std::chrono::steady_clock::now();
+        while (!reader->objectForKey(u"later still") &&
+               std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_TRUE(isEqual(reader->objectForKey(u"later still"), u"and read without a synchronize"_s)) << c.label;
+        EXPECT_LT(std::filesystem::file_size(journalOf(domain)), 1u << 20) << c.label << ": the room is given back";
     }
-    writer->setObject(u"written after the gap"_s, u"later");
-    EXPECT_TRUE(reader->synchronize());
-    EXPECT_TRUE(isEqual(reader->objectForKey(u"later"), u"written after the gap"_s));
-    writer->setObject(u"and read without a synchronize"_s, u"later still");
-    const auto start = std::chrono::steady_clock::now();
-    while (!reader->objectForKey(u"later still") && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_TRUE(isEqual(reader->objectForKey(u"later still"), u"and read without a synchronize"_s));
 }
 
 TEST_F(Defaults, KeysAndTextsHoldingNulSurviveARestart) {
