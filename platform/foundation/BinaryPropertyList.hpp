@@ -46,8 +46,8 @@ inline constexpr std::size_t kHeaderSize = 8;
 inline constexpr std::size_t kTrailerSize = 32;
 
 // The document of value. Texts, numbers, dates and data that are equal are
-// written once and shared; dictionary keys are written in code-unit order,
-// so equal values give equal documents. A failure names what cannot be
+// written once and shared; dictionary keys are written in an order fixed by
+// their code units alone, so equal values give equal documents. A failure names what cannot be
 // written: a value that is no property-list value, a date that is not
 // finite, nesting deeper than the screen's limit.
 Result<Data::Bytes> write(const Ref<Object>& value);
