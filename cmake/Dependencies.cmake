@@ -2,6 +2,8 @@
 find_package(PkgConfig REQUIRED)
 find_package(OpenSSL REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
+# CRC-32 of the preference store's journal records.
+find_package(ZLIB REQUIRED)
 find_package(Threads REQUIRED)
 
 # pelloray_library_package(<prefix> <pkg-config module>...)
@@ -29,4 +31,6 @@ if(PELLORAY_BUILD_TESTS OR PELLORAY_BUILD_BENCHMARKS)
 endif()
 if(PELLORAY_BUILD_BENCHMARKS)
   find_package(benchmark REQUIRED)
+  # The preference store's benchmarks time SQLite beside it.
+  pkg_check_modules(SQLITE REQUIRED IMPORTED_TARGET sqlite3)
 endif()

@@ -17,9 +17,9 @@ std::string_view textOf(std::span<const std::uint8_t> bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-Result<void> screenWithQuery(std::span<const std::uint8_t> bytes, detail::TopLevelQuery* query) {
+Result<void> screenWithQuery(std::span<const std::uint8_t> bytes, TextUnits texts, detail::TopLevelQuery* query) {
     if (bytes.empty()) return fail("Cannot parse a NULL or zero-length data");
-    if (encodingOf(bytes) == Encoding::Binary) return detail::screenBinary(bytes, query);
+    if (encodingOf(bytes) == Encoding::Binary) return detail::screenBinary(bytes, texts, query);
     return detail::screenXML(xmlText(bytes), query);
 }
 
@@ -36,16 +36,20 @@ std::string_view xmlText(std::span<const std::uint8_t> bytes) {
 
 Result<void> screenXML(std::string_view text) { return detail::screenXML(text, nullptr); }
 
-Result<void> screenBinary(std::span<const std::uint8_t> bytes) { return detail::screenBinary(bytes, nullptr); }
+Result<void> screenBinary(std::span<const std::uint8_t> bytes, TextUnits texts) {
+    return detail::screenBinary(bytes, texts, nullptr);
+}
 
 Result<Encoding> screen(std::span<const std::uint8_t> bytes) {
-    if (auto screened = screenWithQuery(bytes, nullptr); !screened) return screened.failure();
+    if (auto screened = screenWithQuery(bytes, TextUnits::WellFormed, nullptr); !screened) return screened.failure();
     return encodingOf(bytes);
 }
 
 Result<std::string> topLevelText(std::span<const std::uint8_t> bytes, std::string_view key) {
+    // The platform layer reads binary texts of any units (its own reader),
+    // so the answer does too.
     detail::TopLevelQuery query(key);
-    if (auto screened = screenWithQuery(bytes, &query); !screened) return screened.failure();
+    if (auto screened = screenWithQuery(bytes, TextUnits::Any, &query); !screened) return screened.failure();
     return std::move(query).answer();
 }
 

@@ -36,6 +36,6 @@ void appendUTF8(std::string& out, char32_t scalar);
 
 // The screens; with a query, they answer it too.
 Result<void> screenXML(std::string_view text, TopLevelQuery* query);
-Result<void> screenBinary(std::span<const std::uint8_t> bytes, TopLevelQuery* query);
+Result<void> screenBinary(std::span<const std::uint8_t> bytes, TextUnits texts, TopLevelQuery* query);
 
 }  // namespace ns::plistscreen::detail
