@@ -42,6 +42,7 @@
 #include "platform/foundation/URL.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "support/ChildTest.hpp"
+#include "support/Sanitizers.hpp"
 #include "support/ScopedVariable.hpp"
 #include "support/TemporaryFolder.hpp"
 
@@ -673,6 +674,8 @@ TEST_F(Defaults, AFileThatCannotBeReadNowIsLeftAlone) {
             PropertyListSerialization::dataWithPropertyList(original, PropertyListFormat::Binary, nullptr)->view()));
     const auto before = readFile(fileOf());
     for (const char* condition : {"out of descriptors", "no access"}) {
+        // The sanitizers need descriptors of their own (support/Sanitizers.hpp).
+        if (std::string(condition) == "out of descriptors" && testing_support::kUnderSanitizers) continue;
         // Without privileges a mode of 000 refuses reading; a privileged
         // child gives them up instead.
         if (std::string(condition) == "no access" && ::geteuid() != 0) ::chmod(fileOf().c_str(), 0);
