@@ -11,12 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/PropertyListScreen.hpp"
 #include "platform/foundation/Array.hpp"
 #include "platform/foundation/BinaryPropertyList.hpp"
 #include "platform/foundation/Date.hpp"
 #include "platform/foundation/Dictionary.hpp"
 #include "platform/foundation/Number.hpp"
-#include "platform/base/PropertyListScreen.hpp"
 #include "platform/foundation/String.hpp"
 
 namespace ns::binaryplist {

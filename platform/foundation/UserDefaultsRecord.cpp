@@ -4,12 +4,12 @@
 #include <bit>
 #include <optional>
 
+#include "platform/base/PropertyListScreen.hpp"
 #include "platform/foundation/Array.hpp"
 #include "platform/foundation/Data.hpp"
 #include "platform/foundation/Date.hpp"
 #include "platform/foundation/Dictionary.hpp"
 #include "platform/foundation/Number.hpp"
-#include "platform/base/PropertyListScreen.hpp"
 #include "platform/foundation/String.hpp"
 
 namespace ns::defaultsrecord {
