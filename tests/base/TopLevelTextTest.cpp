@@ -90,8 +90,13 @@ const Case kXMLCases[] = {
     {"text elsewhere not UTF-8", bytesOf(xml(entry("CFBundleExecutable", text("A")) + entry("n", text("\xC0\xAF")))),
      std::nullopt},
     {"the text not UTF-8", bytesOf(xml(entry("CFBundleExecutable", text("\xED\xA0\x80")))), std::nullopt},
+    // The bytes of a document must be UTF-8 as they stand, whatever its
+    // markup would join.
     {"UTF-8 split by a CDATA section", bytesOf(xml(entry("CFBundleExecutable", text("<![CDATA[\xC3]]>\xBC")))),
-     "\xC3\xBC"},
+     std::nullopt},
+    {"bytes not UTF-8 in a value a later one replaces",
+     bytesOf(xml(entry("CFBundleExecutable", text("A")) + entry("Other", text("\xFF")) + entry("Other", text("B")))),
+     std::nullopt},
     {"unknown reference", bytesOf(xml(entry("CFBundleExecutable", text("&nbsp;")))), std::nullopt},
     {"junk after a tag name", bytesOf(xml(entry("CFBundleExecutable", "<string!>A</string>"))), std::nullopt},
     {"unknown tag", bytesOf(xml(entry("CFBundleExecutable", "<String>A</String>"))), std::nullopt},
