@@ -17,6 +17,9 @@ endmacro()
 pelloray_library_package(ICU icu-uc icu-i18n)
 pelloray_library_package(PLIST libplist-2.0)
 pelloray_library_package(CURL libcurl)
+# Text layout and font measurement: Pango over cairo's font engine, with the
+# installed faces found through fontconfig.
+pelloray_library_package(PANGO pangocairo fontconfig)
 
 if(PELLORAY_BUILD_TESTS)
   find_package(GTest REQUIRED)
