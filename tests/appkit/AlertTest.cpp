@@ -12,9 +12,16 @@
 
 #include "platform/appkit/Alert.hpp"
 #include "platform/appkit/AlertPresenter.hpp"
+#include "platform/appkit/Button.hpp"
+#include "platform/appkit/Color.hpp"
+#include "platform/appkit/ColorWell.hpp"
+#include "platform/appkit/PopUpButton.hpp"
 #include "platform/appkit/ScriptedAlertPresenter.hpp"
 #include "platform/appkit/StandardErrorAlertPresenter.hpp"
 #include "platform/appkit/TerminalAlertPresenter.hpp"
+#include "platform/appkit/TextField.hpp"
+#include "platform/appkit/TextView.hpp"
+#include "platform/appkit/Window.hpp"
 #include "platform/foundation/Dispatch.hpp"
 #include "platform/foundation/String.hpp"
 #include "support/RaisedName.hpp"
@@ -98,6 +105,68 @@ TEST_F(Alerts, ScriptsAndTitlesThatDoNotFitRaise) {
     ScriptedAlertPresenter::install({3});
     EXPECT_EQ(raisedName([] { makeAlert({u"OK", u"Cancel"})->runModal(); }), "NSInvalidArgumentException");
     EXPECT_EQ(raisedName([] { Alert::alert()->addButtonWithTitle(nullptr); }), "NSInvalidArgumentException");
+}
+
+// An accessory of every settable kind but the matrix, in a plain view.
+struct Accessory {
+    Accessory() {
+        for (const Ref<View>& control : std::initializer_list<Ref<View>>{field, box, popUp, well, notes})
+            root->addSubview(control);
+        box->setButtonType(NSButtonTypeSwitch);
+        box->setTitle(u"Remember"_s);
+        for (const auto* item : {u"Small", u"Large"}) popUp->addItemWithTitle(String::withUnits(item));
+    }
+    Ref<View> root = std::make_shared<View>(makeRect(0, 0, 310, 200));
+    Ref<TextField> field = std::make_shared<TextField>(makeRect(0, 0, 310, 24));
+    Ref<Button> box = std::make_shared<Button>(makeRect(0, 0, 310, 24));
+    Ref<PopUpButton> popUp = std::make_shared<PopUpButton>(makeRect(0, 0, 310, 24));
+    Ref<ColorWell> well = std::make_shared<ColorWell>(makeRect(0, 0, 310, 24));
+    Ref<TextView> notes = std::make_shared<TextView>(makeRect(0, 0, 310, 100));
+};
+
+TEST_F(Alerts, TheScriptSetsTheAccessorysControlsAndTheSuppressionBox) {
+    const auto blue = Color::colorWithCalibratedRed(0, 0, 1, 1);
+    const auto presenter = ScriptedAlertPresenter::install(
+        {{.button = 2, .text = u"typed", .checked = true, .choice = 1, .color = blue, .suppressed = true}});
+    const Accessory accessory;
+    const auto alert = makeAlert({u"OK", u"Cancel"});
+    alert->setAccessoryView(accessory.root);
+    alert->setShowsSuppressionButton(true);
+    EXPECT_EQ(accessory.root->window(), alert->window());
+    EXPECT_TRUE(alert->window()->makeFirstResponder(accessory.popUp));
+    EXPECT_EQ(alert->runModal(), NSAlertSecondButtonReturn);
+
+    // The text is typed into the first text control, not yet committed.
+    EXPECT_EQ(utf8(accessory.field->stringValue()), "");
+    EXPECT_EQ(utf8(accessory.field->editedText()), "typed");
+    EXPECT_EQ(utf8(accessory.notes->string()), "");
+    EXPECT_EQ(accessory.box->state(), NSControlStateValueOn);
+    EXPECT_EQ(accessory.popUp->indexOfSelectedItem(), 1);
+    EXPECT_EQ(accessory.well->color(), blue);
+    EXPECT_EQ(alert->suppressionButton()->state(), NSControlStateValueOn);
+    EXPECT_EQ(utf8(alert->suppressionButton()->title()), "Do not show this message again");
+
+    const auto shown = presenter->shown().at(0).alert;
+    EXPECT_EQ(shown.accessoryView, accessory.root);
+    EXPECT_EQ(shown.suppressionButton, alert->suppressionButton());
+    EXPECT_EQ(shown.firstResponder, accessory.popUp);
+}
+
+TEST_F(Alerts, AScriptedValueWithoutItsControlDoesNotFit) {
+    const ScriptedAnswer answers[] = {
+        {.text = u"typed"},   {.checked = false}, {.choice = 0}, {.color = Color::colorWithCalibratedRed(0, 0, 0, 1)},
+        {.suppressed = true},
+    };
+    for (const auto& answer : answers) {
+        ScriptedAlertPresenter::install({answer});
+        EXPECT_EQ(raisedName([] { makeAlert({u"OK"})->runModal(); }), "NSInvalidArgumentException");
+    }
+    // A choice past the pop-up's items does not fit either.
+    ScriptedAlertPresenter::install({{.choice = 2}});
+    const Accessory accessory;
+    const auto alert = makeAlert({u"OK"});
+    alert->setAccessoryView(accessory.root);
+    EXPECT_EQ(raisedName([&] { alert->runModal(); }), "NSInvalidArgumentException");
 }
 
 TEST_F(Alerts, TheTerminalPresenterNumbersTheButtonsAndReadsTheChoice) {
