@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <pango/pangocairo.h>
 
@@ -89,22 +90,53 @@ DescriptionRef describe(const Font& font) {
     return description;
 }
 
-// The text in UTF-8, with an attribute list giving each run its font at the
-// run's byte range.
-PangoAttrList* fontAttributes(std::u16string_view text, const std::vector<FontRun>& runs, std::string& utf8) {
-    PangoAttrList* attributes = pango_attr_list_new();
-    std::size_t unit = 0;
+// A run of a font over the units [start, end) of the whole text.
+struct PlacedRun {
+    std::size_t start, end;
+    const Font* font;
+};
+
+// The runs at their places in the text.
+std::vector<PlacedRun> placed(const std::vector<FontRun>& runs) {
+    std::vector<PlacedRun> places;
+    std::size_t start = 0;
     for (const auto& run : runs) {
-        const auto start = utf8.size();
-        utf8 += unicode::encodeUTF8(text.substr(unit, run.length));
-        unit += run.length;
-        const auto description = describe(*run.font);
+        if (run.length > 0) places.push_back({start, start + run.length, run.font.get()});
+        start += run.length;
+    }
+    return places;
+}
+
+// The paragraph's text in UTF-8, with an attribute list giving each part of
+// it the font of its run. runs start at the first run that reaches into the
+// paragraph, and ascend.
+PangoAttrList* paragraphAttributes(std::u16string_view text, std::size_t start, std::size_t end,
+                                   std::vector<PlacedRun>::const_iterator run,
+                                   std::vector<PlacedRun>::const_iterator runsEnd, std::string& utf8) {
+    PangoAttrList* attributes = pango_attr_list_new();
+    for (; run != runsEnd && run->start < end; ++run) {
+        const auto from = std::max(run->start, start), to = std::min(run->end, end);
+        const auto byte = utf8.size();
+        utf8 += unicode::encodeUTF8(text.substr(from, to - from));
+        const auto description = describe(*run->font);
         PangoAttribute* attribute = pango_attr_font_desc_new(description.get());
-        attribute->start_index = static_cast<guint>(start);
+        attribute->start_index = static_cast<guint>(byte);
         attribute->end_index = static_cast<guint>(utf8.size());
         pango_attr_list_insert(attributes, attribute);
     }
     return attributes;
+}
+
+// Where the paragraph that starts at start ends (at its delimiter, or the
+// end of the text), and how long its delimiter is: a line feed, a carriage
+// return, both together, or U+2029, as Pango tells paragraphs apart.
+std::pair<std::size_t, std::size_t> paragraphEnd(std::u16string_view text, std::size_t start) {
+    for (auto at = start; at < text.size(); ++at) {
+        const char16_t unit = text[at];
+        if (unit == u'\r') return {at, at + 1 < text.size() && text[at + 1] == u'\n' ? 2 : 1};
+        if (unit == u'\n' || unit == u'\u2029') return {at, 1};
+    }
+    return {text.size(), 0};
 }
 
 std::size_t glyphsOf(PangoLayout* layout) {
@@ -115,34 +147,58 @@ std::size_t glyphsOf(PangoLayout* layout) {
     return glyphs;
 }
 
-}  // namespace
-
-Result<LaidOutText> layOutText(std::u16string_view text, const std::vector<FontRun>& runs, double width) {
-    PangoContext* context = threadContext();
-    if (!context) return fail("the font engine cannot be started");
-    if (text.empty()) return LaidOutText{Size{0, 0}, 0};
-
-    std::string utf8;
-    utf8.reserve(text.size());
-    PangoAttrList* attributes = fontAttributes(text, runs, utf8);
-    if (utf8.size() > INT_MAX) {
-        pango_attr_list_unref(attributes);
-        return fail("the text is too long for the font engine");
-    }
+// One paragraph without its delimiter; empty, it takes a line of the font
+// at its place.
+Result<PangoRectangle> layOutParagraph(PangoContext* context, PangoAttrList* attributes, const std::string& utf8,
+                                       const Font& fontHere, double width, std::size_t& glyphs) {
+    if (utf8.size() > INT_MAX) return fail("a paragraph is too long for the font engine");
     const GObjectRef<PangoLayout> layout(pango_layout_new(context));
+    const auto description = describe(fontHere);
+    pango_layout_set_font_description(layout.get(), description.get());
     pango_layout_set_attributes(layout.get(), attributes);
-    pango_attr_list_unref(attributes);
     pango_layout_set_text(layout.get(), utf8.data(), static_cast<int>(utf8.size()));
     pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
     constexpr double kWidestLine = static_cast<double>(INT_MAX / PANGO_SCALE);
     if (width < kWidestLine)
         pango_layout_set_width(layout.get(), static_cast<int>(std::lround(std::max(width, 0.0) * PANGO_SCALE)));
-
     PangoRectangle logical;
     pango_layout_get_extents(layout.get(), nullptr, &logical);
-    return LaidOutText{
-        Size{static_cast<double>(logical.width) / PANGO_SCALE, static_cast<double>(logical.height) / PANGO_SCALE},
-        glyphsOf(layout.get())};
+    glyphs += glyphsOf(layout.get());
+    return logical;
+}
+
+}  // namespace
+
+// Paragraphs are laid out one by one: lines never run across a paragraph's
+// end, so the text's room is the widest paragraph and the sum of their
+// heights, and Pango takes far longer over one long layout than over its
+// paragraphs apart.
+Result<LaidOutText> layOutText(std::u16string_view text, const std::vector<FontRun>& runs, double width) {
+    PangoContext* context = threadContext();
+    if (!context) return fail("the font engine cannot be started");
+    if (text.empty()) return LaidOutText{Size{0, 0}, 0};
+
+    const auto places = placed(runs);
+    if (places.empty()) return fail("the text has no font");
+    auto run = places.cbegin();
+    std::int64_t widest = 0, height = 0;  // in Pango units
+    std::size_t glyphs = 0;
+    for (std::size_t start = 0;;) {
+        const auto [end, delimiter] = paragraphEnd(text, start);
+        while (run != places.cend() && run->end <= start && run + 1 != places.cend()) ++run;
+        std::string utf8;
+        utf8.reserve(end - start);
+        PangoAttrList* attributes = paragraphAttributes(text, start, end, run, places.cend(), utf8);
+        const auto laidOut = layOutParagraph(context, attributes, utf8, *run->font, width, glyphs);
+        pango_attr_list_unref(attributes);
+        if (!laidOut) return laidOut.failure();
+        widest = std::max<std::int64_t>(widest, laidOut->width);
+        height += laidOut->height;
+        if (delimiter == 0) break;
+        start = end + delimiter;  // a text that ends in a delimiter ends in an empty paragraph
+    }
+    return LaidOutText{Size{static_cast<double>(widest) / PANGO_SCALE, static_cast<double>(height) / PANGO_SCALE},
+                       glyphs};
 }
 
 }  // namespace ns::detail

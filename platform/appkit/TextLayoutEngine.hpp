@@ -28,7 +28,8 @@ struct LaidOutText {
 // breaking lines between words at width, and inside a word only when it is
 // wider than the line; explicit line ends always break. A width that is
 // infinite, or too wide for the engine, never breaks. An empty text lays
-// out no line. Fails when the engine cannot be started.
+// out no line; a text that ends in a line end lays out one more, empty, in
+// its last font. Fails when the engine cannot be started.
 Result<LaidOutText> layOutText(std::u16string_view text, const std::vector<FontRun>& runs, double width);
 
 }  // namespace ns::detail

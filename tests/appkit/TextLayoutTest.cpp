@@ -5,6 +5,7 @@
 #include <limits>
 
 #include <gtest/gtest.h>
+#include <pango/pangocairo.h>
 
 #include "platform/appkit/AttributedString.hpp"
 #include "platform/appkit/Font.hpp"
@@ -14,6 +15,7 @@
 #include "platform/appkit/TextStorage.hpp"
 #include "platform/foundation/Dictionary.hpp"
 #include "platform/foundation/String.hpp"
+#include "platform/foundation/Unicode.hpp"
 
 using namespace ns;
 
@@ -153,6 +155,75 @@ TEST(LayoutManagers, LayOutWhenAskedAndAgainAfterAnEdit) {
     layout.manager->addTextContainer(second);
     EXPECT_EQ(layout.manager->glyphRangeForTextContainer(second), makeRange(0, 0));
     EXPECT_EQ(layout.manager->usedRectForTextContainer(second), Rect{});
+}
+
+// The text laid out whole as one Pango layout, with the text system's
+// settings: fonts by run of UTF-16 units.
+Size wholeLayout(std::u16string_view text, const std::vector<std::pair<std::size_t, Ref<Font>>>& runs, double width) {
+    PangoFontMap* map = pango_cairo_font_map_new();
+    pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(map), 72);
+    PangoContext* context = pango_font_map_create_context(map);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    pango_cairo_context_set_font_options(context, options);
+    cairo_font_options_destroy(options);
+    pango_context_set_round_glyph_positions(context, FALSE);
+    PangoAttrList* attributes = pango_attr_list_new();
+    std::string utf8;
+    std::size_t unit = 0;
+    for (const auto& [length, font] : runs) {
+        const auto start = utf8.size();
+        utf8 += unicode::encodeUTF8(text.substr(unit, length));
+        unit += length;
+        PangoFontDescription* description = pango_font_description_new();
+        pango_font_description_set_family(description, font->face().family.c_str());
+        pango_font_description_set_weight(description, static_cast<PangoWeight>(font->face().weight));
+        pango_font_description_set_absolute_size(description, font->pointSize() * PANGO_SCALE);
+        PangoAttribute* attribute = pango_attr_font_desc_new(description);
+        pango_font_description_free(description);
+        attribute->start_index = static_cast<guint>(start);
+        attribute->end_index = static_cast<guint>(utf8.size());
+        pango_attr_list_insert(attributes, attribute);
+    }
+    PangoLayout* layout = pango_layout_new(context);
+    pango_layout_set_attributes(layout, attributes);
+    pango_attr_list_unref(attributes);
+    pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    pango_layout_set_width(layout, static_cast<int>(width * PANGO_SCALE));
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    g_object_unref(layout);
+    g_object_unref(context);
+    g_object_unref(map);
+    return Size{static_cast<double>(logical.width) / PANGO_SCALE, static_cast<double>(logical.height) / PANGO_SCALE};
+}
+
+TEST(LayoutManagers, ParagraphsTakeTheRoomTheyTakeInOneLayout) {
+    // Empty paragraphs, every delimiter, and a font that changes inside a
+    // paragraph and across one's end.
+    const std::u16string text =
+        u"First paragraph, long enough to wrap onto a second line.\n\nThird\r\nFourth, in a larger "
+        u"bold face\rFifth\u2029Sixth";
+    const auto regular = Font::systemFontOfSize(13), large = Font::boldSystemFontOfSize(20);
+    const std::vector<std::pair<std::size_t, Ref<Font>>> runs = {
+        {70, regular}, {text.size() - 70 - 3, large}, {3, regular}};
+    Layout layout(text.c_str(), 200);
+    std::size_t start = 0;
+    for (const auto& [length, font] : runs) {
+        layout.storage->setAttributes(inFont(font), makeRange(start, length));
+        start += length;
+    }
+    const auto laidOut = layout.laidOut();
+    EXPECT_EQ(laidOut, wholeLayout(text, runs, 200));
+
+    // A line end at the very end adds an empty line in the last font (where
+    // one Pango layout takes its own default font).
+    Layout ended((text + u"\n").c_str(), 200);
+    ended.storage->setAttributes(inFont(regular), makeRange(0, text.size() + 1));
+    ended.storage->setAttributes(inFont(large), makeRange(70, text.size() - 70 - 3));
+    EXPECT_EQ(ended.laidOut(), (Size{laidOut.width, laidOut.height + measured(u"x", regular).height}));
 }
 
 TEST(LayoutManagers, WithoutAStoreNothingIsLaidOut) {
