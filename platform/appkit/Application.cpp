@@ -36,10 +36,12 @@ void Application::beginSheet(const Ref<Window>& sheet, const Ref<Window>& window
             didEnd(sheet, returnCode, contextInfo);
         };
     window->queueSheet(Window::Sheet{sheet, std::move(handler), false});
+    modalWindow_ = sheet;
 }
 
 void Application::endSheet(const Ref<Window>& sheet, NSModalResponse returnCode) {
     if (!sheet) return;
+    if (modalWindow() == sheet) modalWindow_.reset();
     if (const auto parent = sheet->sheetParent()) parent->endSheet(sheet, returnCode);
 }
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/appkit/ModalResponse.hpp"
@@ -41,12 +42,15 @@ public:
     // selector are one callable: didEnd (which may be empty) gets the sheet,
     // the return code and contextInfo when the sheet ends. The sheet is
     // attached to window and shown as by Window::beginSheet; ending it
-    // detaches it but leaves it shown until it is ordered out.
+    // detaches it but leaves it shown until it is ordered out. Meanwhile the
+    // sheet is the application's modal window.
     using SheetDidEndHandler =
         std::function<void(const Ref<Window>& sheet, NSModalResponse returnCode, void* contextInfo)>;
     void beginSheet(const Ref<Window>& sheet, const Ref<Window>& window, SheetDidEndHandler didEnd, void* contextInfo);
     void endSheet(const Ref<Window>& sheet) { endSheet(sheet, NSModalResponseStop); }
     void endSheet(const Ref<Window>& sheet, NSModalResponse returnCode);
+    // The sheet of the older interface that has not yet ended, or absent.
+    Ref<Window> modalWindow() const { return modalWindow_.lock(); }
 
     std::string_view className() const override;
 
@@ -56,6 +60,7 @@ private:
     void letGoOfWindow(const Ref<Window>& window);
 
     std::vector<Ref<Window>> windows_;
+    std::weak_ptr<Window> modalWindow_;
     std::atomic<bool> running_{false};
     std::atomic<std::size_t> activations_{0};
 };

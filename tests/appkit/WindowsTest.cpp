@@ -159,7 +159,9 @@ TEST_F(Windows, TheOlderSheetInterfaceEndsASheetButLeavesItShown) {
         },
         &context);
     EXPECT_EQ(parent->attachedSheet(), sheet);
+    EXPECT_EQ(application->modalWindow(), sheet);
     application->endSheet(sheet, NSModalResponseAbort);
+    EXPECT_EQ(application->modalWindow(), nullptr);
     EXPECT_EQ(gotSheet, sheet);
     EXPECT_EQ(ended, NSModalResponseAbort);
     EXPECT_EQ(gotContext, &context);
