@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "appkit/PresenterFixtures.hpp"
 #include "platform/appkit/Alert.hpp"
 #include "platform/appkit/AlertPresenter.hpp"
 #include "platform/appkit/Button.hpp"
@@ -27,6 +28,8 @@
 #include "support/RaisedName.hpp"
 
 using namespace ns;
+using presenter_fixtures::Accessory;
+using presenter_fixtures::Pipe;
 using testing_support::raisedName;
 
 namespace {
@@ -38,39 +41,6 @@ Ref<Alert> makeAlert(std::initializer_list<const char16_t*> buttons) {
     for (const auto* title : buttons) alert->addButtonWithTitle(String::withUnits(title));
     return alert;
 }
-
-// Both ends of a pipe, closed at the end of the test.
-class Pipe {
-public:
-    Pipe() { EXPECT_EQ(::pipe(ends_), 0); }
-    ~Pipe() {
-        for (const int end : ends_)
-            if (end >= 0) ::close(end);
-    }
-    Pipe(const Pipe&) = delete;
-    Pipe& operator=(const Pipe&) = delete;
-
-    int reader() const { return ends_[0]; }
-    int writer() const { return ends_[1]; }
-    void write(const std::string& text) const {
-        EXPECT_EQ(::write(writer(), text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    }
-    void closeWriter() {
-        ::close(ends_[1]);
-        ends_[1] = -1;
-    }
-    // Everything written so far (the writer must be closed).
-    std::string readAll() const {
-        std::string text;
-        char buffer[4096];
-        for (ssize_t count; (count = ::read(reader(), buffer, sizeof buffer)) > 0;)
-            text.append(buffer, static_cast<std::size_t>(count));
-        return text;
-    }
-
-private:
-    int ends_[2] = {-1, -1};
-};
 
 class Alerts : public ::testing::Test {
 protected:
@@ -106,23 +76,6 @@ TEST_F(Alerts, ScriptsAndTitlesThatDoNotFitRaise) {
     EXPECT_EQ(raisedName([] { makeAlert({u"OK", u"Cancel"})->runModal(); }), "NSInvalidArgumentException");
     EXPECT_EQ(raisedName([] { Alert::alert()->addButtonWithTitle(nullptr); }), "NSInvalidArgumentException");
 }
-
-// An accessory of every settable kind but the matrix, in a plain view.
-struct Accessory {
-    Accessory() {
-        for (const Ref<View>& control : std::initializer_list<Ref<View>>{field, box, popUp, well, notes})
-            root->addSubview(control);
-        box->setButtonType(NSButtonTypeSwitch);
-        box->setTitle(u"Remember"_s);
-        for (const auto* item : {u"Small", u"Large"}) popUp->addItemWithTitle(String::withUnits(item));
-    }
-    Ref<View> root = std::make_shared<View>(makeRect(0, 0, 310, 200));
-    Ref<TextField> field = std::make_shared<TextField>(makeRect(0, 0, 310, 24));
-    Ref<Button> box = std::make_shared<Button>(makeRect(0, 0, 310, 24));
-    Ref<PopUpButton> popUp = std::make_shared<PopUpButton>(makeRect(0, 0, 310, 24));
-    Ref<ColorWell> well = std::make_shared<ColorWell>(makeRect(0, 0, 310, 24));
-    Ref<TextView> notes = std::make_shared<TextView>(makeRect(0, 0, 310, 100));
-};
 
 TEST_F(Alerts, TheScriptSetsTheAccessorysControlsAndTheSuppressionBox) {
     const auto blue = Color::colorWithCalibratedRed(0, 0, 1, 1);
@@ -187,7 +140,7 @@ TEST_F(Alerts, TheTerminalPresenterNumbersTheButtonsAndReadsTheChoice) {
         AlertPresenter::setCurrent(std::make_shared<TerminalAlertPresenter>(input.reader(), output.writer()));
         EXPECT_EQ(makeAlert({u"Save", u"Discard", u"Cancel"})->runModal(), c.answer) << c.typed;
         output.closeWriter();
-        const auto shown = output.readAll();
+        const auto shown = output.drain();
         EXPECT_TRUE(
             shown.starts_with("\nDisk full\nFree some space.\n  1. Save (default)\n  2. Discard\n  3. Cancel\n"))
             << shown;
@@ -224,7 +177,7 @@ TEST_F(Alerts, TheStandardErrorPresenterWritesTheAlertAndAnswersTheDefault) {
     AlertPresenter::setCurrent(std::make_shared<StandardErrorAlertPresenter>(output.writer()));
     EXPECT_EQ(makeAlert({u"Send to support", u"Quit"})->runModal(), NSAlertFirstButtonReturn);
     output.closeWriter();
-    EXPECT_EQ(output.readAll(),
+    EXPECT_EQ(output.drain(),
               "Disk full\nFree some space.\n  1. Send to support (default)\n  2. Quit\n"
               "Answered: 1. Send to support (nobody to ask)\n");
 }

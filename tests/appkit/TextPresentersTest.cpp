@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "appkit/PresenterFixtures.hpp"
 #include "platform/appkit/Alert.hpp"
 #include "platform/appkit/AlertPresenter.hpp"
 #include "platform/appkit/Button.hpp"
@@ -28,65 +29,11 @@
 #include "platform/foundation/String.hpp"
 
 using namespace ns;
+using presenter_fixtures::Accessory;
+using presenter_fixtures::Pipe;
 using namespace std::chrono_literals;
 
 namespace {
-
-// A pipe whose reading end does not block, closed at the end of the test.
-class Pipe {
-public:
-    Pipe() {
-        EXPECT_EQ(::pipe(ends_), 0);
-        ::fcntl(ends_[0], F_SETFL, O_NONBLOCK);
-    }
-    ~Pipe() {
-        for (const int end : ends_)
-            if (end >= 0) ::close(end);
-    }
-    Pipe(const Pipe&) = delete;
-    Pipe& operator=(const Pipe&) = delete;
-
-    int reader() const { return ends_[0]; }
-    int writer() const { return ends_[1]; }
-    void write(const std::string& text) const {
-        EXPECT_EQ(::write(writer(), text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    }
-    void closeWriter() {
-        ::close(ends_[1]);
-        ends_[1] = -1;
-    }
-    // What was written since the last call.
-    std::string drain() const {
-        std::string text;
-        char buffer[4096];
-        for (ssize_t count; (count = ::read(reader(), buffer, sizeof buffer)) > 0;)
-            text.append(buffer, static_cast<std::size_t>(count));
-        return text;
-    }
-
-private:
-    int ends_[2] = {-1, -1};
-};
-
-// Everything a text presenter can ask for, in a plain view.
-struct Accessory {
-    Accessory() {
-        for (const Ref<View>& control : std::initializer_list<Ref<View>>{label, field, box, popUp, well, notes})
-            root->addSubview(control);
-        label->setEditable(false);
-        label->setStringValue(u"Settings"_s);
-        box->setButtonType(NSButtonTypeSwitch);
-        box->setTitle(u"Remember"_s);
-        for (const auto* item : {u"Small", u"Large"}) popUp->addItemWithTitle(String::withUnits(item));
-    }
-    Ref<View> root = std::make_shared<View>(makeRect(0, 0, 310, 200));
-    Ref<TextField> label = std::make_shared<TextField>(makeRect(0, 0, 310, 17));
-    Ref<TextField> field = std::make_shared<TextField>(makeRect(0, 0, 310, 24));
-    Ref<Button> box = std::make_shared<Button>(makeRect(0, 0, 310, 24));
-    Ref<PopUpButton> popUp = std::make_shared<PopUpButton>(makeRect(0, 0, 310, 24));
-    Ref<ColorWell> well = std::make_shared<ColorWell>(makeRect(0, 0, 310, 24));
-    Ref<TextView> notes = std::make_shared<TextView>(makeRect(0, 0, 310, 100));
-};
 
 Ref<Alert> alertWith(const Ref<View>& accessory) {
     auto alert = Alert::alert();
