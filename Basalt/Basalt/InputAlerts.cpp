@@ -34,7 +34,7 @@ constexpr std::size_t kChoiceEnd = 70;
 // its accessory.
 ns::Ref<ns::Alert> inputAlert(const ns::Ref<ns::String>& prompt, const ns::Ref<ns::Array>& buttons,
                               const ns::Ref<ns::View>& control) {
-    const auto alert = ns::Alert::alert();
+    auto alert = ns::Alert::alert();
     alert->setMessageText(prompt);
     for (std::size_t i = 0; i < std::min<std::size_t>(buttons->count(), 3); ++i)
         alert->addButtonWithTitle(buttons->objectAtIndexAs<ns::String>(i));

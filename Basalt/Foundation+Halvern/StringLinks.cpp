@@ -14,7 +14,7 @@ namespace basalt {
 ns::Ref<ns::MutableAttributedString> hyperlinkWithURL(const ns::Ref<ns::String>& text, const ns::Ref<ns::URL>& url) {
     if (!text) return nullptr;
     const auto target = url ? url->absoluteString() : nullptr;
-    const auto link = ns::MutableAttributedString::withString(text);
+    auto link = ns::MutableAttributedString::withString(text);
     const auto range = fullRange(text);
     link->beginEditing();
     link->addAttribute(ns::NSLinkAttributeName, target, range);

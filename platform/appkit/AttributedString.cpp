@@ -59,7 +59,7 @@ Ref<Dictionary> AttributedString::attributesAtIndex(std::size_t index, Range* ef
 Ref<Object> AttributedString::attributeAtIndex(std::u16string_view name, std::size_t index,
                                                Range* effectiveRange) const {
     Range found;
-    const auto value = attributesAtIndex(index, &found)->objectForKey(name);
+    auto value = attributesAtIndex(index, &found)->objectForKey(name);
     if (!effectiveRange) return value;
     // Neighbouring runs differ in some attribute, not necessarily in this
     // one: the range reaches over every neighbour with the same value.
@@ -134,7 +134,7 @@ void MutableAttributedString::endEditing() {
 
 void MutableAttributedString::setAttributes(const Ref<Dictionary>& attributes, Range range) {
     checkRange(range, "-[NSMutableAttributedString setAttributes:range:]");
-    const Ref<Dictionary> replacement = attributes ? cast<Dictionary>(attributes->copy()) : Dictionary::dictionary();
+    Ref<Dictionary> replacement = attributes ? cast<Dictionary>(attributes->copy()) : Dictionary::dictionary();
     changeAttributes(range, [&](const Ref<Dictionary>&) { return replacement; });
 }
 

@@ -158,7 +158,7 @@ Result<PangoRectangle> layOutParagraph(PangoContext* context, PangoAttrList* att
     pango_layout_set_attributes(layout.get(), attributes);
     pango_layout_set_text(layout.get(), utf8.data(), static_cast<int>(utf8.size()));
     pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
-    constexpr double kWidestLine = static_cast<double>(INT_MAX / PANGO_SCALE);
+    constexpr auto kWidestLine = static_cast<double>(INT_MAX / PANGO_SCALE);
     if (width < kWidestLine)
         pango_layout_set_width(layout.get(), static_cast<int>(std::lround(std::max(width, 0.0) * PANGO_SCALE)));
     PangoRectangle logical;

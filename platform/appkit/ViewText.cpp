@@ -1,6 +1,7 @@
 // View trees written out for text presenters.
 #include "platform/appkit/ViewText.hpp"
 
+#include <cmath>
 #include <functional>
 
 #include "platform/appkit/Button.hpp"
@@ -45,7 +46,7 @@ std::string numbered(std::size_t number, bool selected, const std::string& title
 std::string percentage(const ProgressIndicator& indicator) {
     const double span = indicator.maxValue() - indicator.minValue();
     const double share = span > 0 ? (indicator.doubleValue() - indicator.minValue()) / span : 0;
-    return std::to_string(static_cast<int>(share * 100 + 0.5)) + "%";
+    return std::to_string(std::lround(share * 100)) + "%";
 }
 
 // The lines of one view (not its subviews).
