@@ -132,7 +132,8 @@ int run(int argc, char** argv) {
     }
     // The extension runs in this process for now, so its bundle stands in as
     // the main bundle: its identifier names its preference store.
-    const auto extensionBundle = ns::Bundle::bundleWithPath(ns::String::withFileSystemRepresentation(options.extensionBundle));
+    const auto extensionBundle =
+        ns::Bundle::bundleWithPath(ns::String::withFileSystemRepresentation(options.extensionBundle));
     if (!extensionBundle || !extensionBundle->bundleIdentifier()) {
         std::fprintf(stderr, "finder: %s is not an extension bundle\n", options.extensionBundle.c_str());
         return 1;
