@@ -102,7 +102,10 @@ TerminalAlertPresenter::~TerminalAlertPresenter() {
 }
 
 std::size_t TerminalAlertPresenter::present(const AlertContent& alert) {
+    // The live line waits below the alert until it is answered, so that it
+    // does not write over the line being typed.
     if (live_) detail::writeAll(output_, kEraseLine);
+    presenting_ = true;
     detail::writeAll(output_, "\n" + detail::alertText(alert));
     bool asking = true;
     for (const auto& control : detail::settableControls(alert.accessoryView)) asking = asking && askFor(control);
@@ -121,6 +124,7 @@ std::size_t TerminalAlertPresenter::present(const AlertContent& alert) {
         detail::writeAll(output_, "Type a number from 1 to " + std::to_string(count) + ", or Enter for " +
                                       unicode::encodeUTF8(alert.buttons.front()) + ".\n");
     }
+    presenting_ = false;
     drawLiveLine();
     return chosen;
 }
@@ -285,7 +289,7 @@ void TerminalAlertPresenter::hideWindow(const Ref<Window>& window) {
 }
 
 void TerminalAlertPresenter::drawLiveLine() {
-    if (!live_) return;
+    if (!live_ || presenting_) return;
     auto line = detail::windowLine(*live_);
     if (turner_) {
         static constexpr const char* kTurns[] = {"|", "/", "-", "\\"};

@@ -58,6 +58,7 @@ private:
     Ref<Window> live_;
     Ref<Timer> turner_;
     std::size_t turn_ = 0;
+    bool presenting_ = false;  // an alert is being asked
 };
 
 }  // namespace ns

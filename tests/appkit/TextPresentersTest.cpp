@@ -184,6 +184,38 @@ TEST_F(TextPresenters, TheTerminalShowsASheetAsALiveLineThatTurnsWhileItWorks) {
     EXPECT_EQ(output.drain(), "Window \"Main\" closed\n");
 }
 
+TEST_F(TextPresenters, TheLiveLineWaitsWhileAnAlertIsAsked) {
+    Pipe input, output;
+    AlertPresenter::setCurrent(std::make_shared<TerminalAlertPresenter>(input.reader(), output.writer()));
+    const auto parent =
+        Window::withContentRect(makeRect(0, 0, 500, 300), NSWindowStyleMaskTitled, NSBackingStoreBuffered, false);
+    const auto sheet =
+        Window::withContentRect(makeRect(0, 0, 400, 120), NSWindowStyleMaskTitled, NSBackingStoreBuffered, false);
+    const auto indicator = std::make_shared<ProgressIndicator>(makeRect(20, 41, 360, 20));
+    sheet->contentView()->addSubview(label(u"Copying"));
+    sheet->contentView()->addSubview(indicator);
+    parent->beginSheet(sheet, nullptr);
+    indicator->startAnimation(nullptr);
+    output.drain();
+
+    // The answer comes while the bar would have turned a few times.
+    std::thread user([&] {
+        std::this_thread::sleep_for(350ms);
+        input.write("1\n");
+    });
+    const auto alert = Alert::alert();
+    alert->setMessageText(u"Overwrite?"_s);
+    EXPECT_EQ(alert->runModal(), NSAlertFirstButtonReturn);
+    user.join();
+    const auto shown = output.drain();
+    const std::string prompt = "Choose 1 to 1 [1]: ";
+    ASSERT_NE(shown.find(prompt), std::string::npos) << shown;
+    // After the prompt, only the line drawn again once the alert is answered.
+    EXPECT_TRUE(shown.substr(shown.find(prompt) + prompt.size()).starts_with("\r\x1b[2KCopying ")) << shown;
+    EXPECT_EQ(shown.find("\r\x1b[2K", shown.find(prompt) + prompt.size() + 1), std::string::npos) << shown;
+    parent->endSheet(sheet);
+}
+
 TEST_F(TextPresenters, TheStandardErrorPresenterWritesDefaultsAndAWindowLineWhenItChanges) {
     Pipe output;
     AlertPresenter::setCurrent(std::make_shared<StandardErrorAlertPresenter>(output.writer()));
