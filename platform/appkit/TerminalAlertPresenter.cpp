@@ -130,86 +130,92 @@ std::size_t TerminalAlertPresenter::present(const AlertContent& alert) {
 }
 
 bool TerminalAlertPresenter::askFor(const Ref<View>& control) {
-    const auto kind = detail::settableKind(*control);
-    switch (kind) {
+    switch (const auto kind = detail::settableKind(*control)) {
         case SettableKind::TextField:
-        case SettableKind::SecureTextField: {
-            const auto field = cast<TextField>(control);
-            const bool secret = kind == SettableKind::SecureTextField;
-            const auto current = text(field->stringValue());
-            const auto line = ask(secret            ? "Secret text: "
-                                  : current.empty() ? "Text: "
-                                                    : "Text [" + current + "]: ",
-                                  secret);
-            if (!line) return false;
-            if (!trimmed(*line).empty()) field->typeText(String::withUTF8Lossy(*line));
-            return true;
-        }
-        case SettableKind::TextView: {
-            detail::writeAll(output_, "Text, ending with a line of a single \".\":\n");
-            std::string typed, line;
-            bool more = true;
-            while ((more = readLine(line)) && trimmed(line) != ".") typed += (typed.empty() ? "" : "\n") + line;
-            cast<TextView>(control)->setString(String::withUTF8Lossy(typed));
-            return more;
-        }
-        case SettableKind::Toggle: {
-            const auto box = cast<Button>(control);
-            const bool on = box->state() == NSControlStateValueOn;
-            for (;;) {
-                const auto line = ask("\"" + text(box->title()) + "\"? y/n [" + (on ? "y" : "n") + "]: ");
-                if (!line) return false;
-                const auto answer = trimmed(*line);
-                if (answer.empty()) return true;
-                if (answer == "y" || answer == "yes" || answer == "n" || answer == "no") {
-                    box->setState(answer.front() == 'y' ? NSControlStateValueOn : NSControlStateValueOff);
-                    return true;
-                }
-                detail::writeAll(output_, "Type y or n.\n");
-            }
-        }
-        case SettableKind::ColorWell: {
-            const auto well = cast<ColorWell>(control);
-            for (;;) {
-                const auto current = well->color() ? detail::colorText(*well->color()) : std::string("none");
-                const auto line = ask("Colour as red green blue [alpha], each from 0 to 1 [" + current + "]: ");
-                if (!line) return false;
-                if (trimmed(*line).empty()) return true;
-                if (auto color = typedColor(*line)) {
-                    well->setColor(color);
-                    return true;
-                }
-                detail::writeAll(output_, "Type three or four numbers from 0 to 1.\n");
-            }
-        }
-        case SettableKind::PopUpButton:
-        case SettableKind::Matrix: {
+        case SettableKind::SecureTextField:
+            return askForText(*cast<TextField>(control), kind == SettableKind::SecureTextField);
+        case SettableKind::TextView: return askForLines(*cast<TextView>(control));
+        case SettableKind::Toggle: return askForState(*cast<Button>(control));
+        case SettableKind::ColorWell: return askForColor(*cast<ColorWell>(control));
+        case SettableKind::PopUpButton: {
             const auto popUp = cast<PopUpButton>(control);
+            return askForChoice(popUp->numberOfItems(), popUp->indexOfSelectedItem(),
+                                [&](long index) { popUp->selectItemAtIndex(index); });
+        }
+        case SettableKind::Matrix: {
+            // Cells are counted row by row.
             const auto matrix = cast<Matrix>(control);
-            const long count = popUp ? popUp->numberOfItems() : matrix->numberOfRows() * matrix->numberOfColumns();
-            if (count == 0) return true;
-            const long selected = popUp ? popUp->indexOfSelectedItem()
-                                        : matrix->selectedRow() * matrix->numberOfColumns() + matrix->selectedColumn();
-            const auto keep = selected >= 0 ? " [" + std::to_string(selected + 1) + "]" : std::string();
-            for (;;) {
-                const auto line = ask("Choice 1 to " + std::to_string(count) + keep + ": ");
-                if (!line) return false;
-                if (trimmed(*line).empty()) return true;
-                const auto number = static_cast<long>(typedNumber(*line));
-                if (number >= 1 && number <= count) {
-                    if (popUp)
-                        popUp->selectItemAtIndex(number - 1);
-                    else
-                        matrix->selectCellAtRow((number - 1) / matrix->numberOfColumns(),
-                                                (number - 1) % matrix->numberOfColumns());
-                    return true;
-                }
-                detail::writeAll(output_, "Type a number from 1 to " + std::to_string(count) + ".\n");
-            }
+            const long columns = matrix->numberOfColumns();
+            const long selected =
+                matrix->selectedRow() < 0 ? -1 : matrix->selectedRow() * columns + matrix->selectedColumn();
+            return askForChoice(matrix->numberOfRows() * columns, selected,
+                                [&](long index) { matrix->selectCellAtRow(index / columns, index % columns); });
         }
         case SettableKind::None: break;
     }
     return true;
+}
+
+bool TerminalAlertPresenter::askForText(TextField& field, bool secret) {
+    const auto current = text(field.stringValue());
+    const auto line = ask(secret ? "Secret text: " : current.empty() ? "Text: " : "Text [" + current + "]: ", secret);
+    if (!line) return false;
+    if (!trimmed(*line).empty()) field.typeText(String::withUTF8Lossy(*line));
+    return true;
+}
+
+bool TerminalAlertPresenter::askForLines(TextView& view) {
+    detail::writeAll(output_, "Text, ending with a line of a single \".\":\n");
+    std::string typed, line;
+    bool more = true;
+    while ((more = readLine(line)) && trimmed(line) != ".") typed += (typed.empty() ? "" : "\n") + line;
+    view.setString(String::withUTF8Lossy(typed));
+    return more;
+}
+
+bool TerminalAlertPresenter::askForState(Button& box) {
+    const bool on = box.state() == NSControlStateValueOn;
+    for (;;) {
+        const auto line = ask("\"" + text(box.title()) + "\"? y/n [" + (on ? "y" : "n") + "]: ");
+        if (!line) return false;
+        const auto answer = trimmed(*line);
+        if (answer.empty()) return true;
+        if (answer == "y" || answer == "yes" || answer == "n" || answer == "no") {
+            box.setState(answer.front() == 'y' ? NSControlStateValueOn : NSControlStateValueOff);
+            return true;
+        }
+        detail::writeAll(output_, "Type y or n.\n");
+    }
+}
+
+bool TerminalAlertPresenter::askForColor(ColorWell& well) {
+    const auto current = well.color() ? detail::colorText(*well.color()) : std::string("none");
+    for (;;) {
+        const auto line = ask("Colour as red green blue [alpha], each from 0 to 1 [" + current + "]: ");
+        if (!line) return false;
+        if (trimmed(*line).empty()) return true;
+        if (auto color = typedColor(*line)) {
+            well.setColor(color);
+            return true;
+        }
+        detail::writeAll(output_, "Type three or four numbers from 0 to 1.\n");
+    }
+}
+
+bool TerminalAlertPresenter::askForChoice(long count, long selected, const std::function<void(long index)>& choose) {
+    if (count == 0) return true;
+    const auto keep = selected >= 0 ? " [" + std::to_string(selected + 1) + "]" : std::string();
+    for (;;) {
+        const auto line = ask("Choice 1 to " + std::to_string(count) + keep + ": ");
+        if (!line) return false;
+        if (trimmed(*line).empty()) return true;
+        const auto number = static_cast<long>(typedNumber(*line));
+        if (number >= 1 && number <= count) {
+            choose(number - 1);
+            return true;
+        }
+        detail::writeAll(output_, "Type a number from 1 to " + std::to_string(count) + ".\n");
+    }
 }
 
 std::optional<std::string> TerminalAlertPresenter::ask(const std::string& prompt, bool secret) {

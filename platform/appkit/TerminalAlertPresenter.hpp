@@ -13,6 +13,7 @@
 // alert waits, as it is during the platform's modal runs.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -20,6 +21,10 @@
 
 namespace ns {
 
+class Button;
+class ColorWell;
+class TextField;
+class TextView;
 class Timer;
 
 class TerminalAlertPresenter final : public AlertPresenter {
@@ -37,8 +42,15 @@ public:
     void hideWindow(const Ref<Window>& window) override;
 
 private:
-    // Asks for the value of control; false once the input has ended.
+    // Ask for the value of a control and set it; false once the input has
+    // ended.
     bool askFor(const Ref<View>& control);
+    bool askForText(TextField& field, bool secret);
+    bool askForLines(TextView& view);
+    bool askForState(Button& box);
+    bool askForColor(ColorWell& well);
+    // One of count things, numbered from 1; choose gets its index.
+    bool askForChoice(long count, long selected, const std::function<void(long index)>& choose);
     // Writes prompt and answers the line typed, or absent at the end of the
     // input. A secret line is read with the terminal's echo off.
     std::optional<std::string> ask(const std::string& prompt, bool secret = false);

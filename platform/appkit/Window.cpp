@@ -47,8 +47,9 @@ void Window::orderOut(const Ref<Object>&) {
 }
 
 void Window::close() {
-    const auto window = selfWindow();  // the delegate or the application may hold the last reference
-    if (auto* told = dynamic_cast<WindowWillCloseDelegate*>(delegate().get())) told->windowWillClose(window);
+    const auto window = selfWindow();  // the application may hold the last reference
+    const auto told = delegate();
+    if (auto* closing = dynamic_cast<WindowWillCloseDelegate*>(told.get())) closing->windowWillClose(window);
     orderOut(nullptr);
     if (releasedWhenClosed_) Application::sharedApplication()->letGoOfWindow(window);
 }
