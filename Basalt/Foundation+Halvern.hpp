@@ -31,6 +31,8 @@
 #include "Basalt/Foundation+Halvern/StringEmailAddresses.hpp"
 #include "Basalt/Foundation+Halvern/StringEscaping.hpp"
 #include "Basalt/Foundation+Halvern/StringHexData.hpp"
+#include "Basalt/Foundation+Halvern/StringLinks.hpp"
+#include "Basalt/Foundation+Halvern/StringMeasurement.hpp"
 #include "Basalt/Foundation+Halvern/StringMultipleReplacing.hpp"
 #include "Basalt/Foundation+Halvern/StringNumbers.hpp"
 #include "Basalt/Foundation+Halvern/StringPieces.hpp"

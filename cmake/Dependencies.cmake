@@ -21,6 +21,9 @@ pelloray_library_package(PLIST libplist-2.0)
 pelloray_library_package(CURL libcurl)
 # The code-signing tool's resource rules: RE2 matches in linear time and bounded memory.
 pelloray_library_package(RE2 re2)
+# Text layout and font measurement: Pango over cairo's font engine, with the
+# installed faces found through fontconfig.
+pelloray_library_package(PANGO pangocairo fontconfig)
 
 if(PELLORAY_BUILD_TESTS)
   find_package(GTest REQUIRED)
