@@ -13,6 +13,7 @@
 #include "Basalt/Foundation+Halvern/DictionaryConversions.hpp"
 #include "Basalt/Foundation+Halvern/DictionaryProperties.hpp"
 #include "Basalt/Foundation+Halvern/Digests.hpp"
+#include "Basalt/Foundation+Halvern/DirectoryObserving.hpp"
 #include "Basalt/Foundation+Halvern/Download.hpp"
 #include "Basalt/Foundation+Halvern/Durations.hpp"
 #include "Basalt/Foundation+Halvern/FileAttributes.hpp"
