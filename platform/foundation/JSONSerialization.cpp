@@ -13,6 +13,7 @@
 #include "platform/foundation/Dictionary.hpp"
 #include "platform/foundation/Error.hpp"
 #include "platform/foundation/Exception.hpp"
+#include "platform/foundation/JSONScreen.hpp"
 #include "platform/foundation/Null.hpp"
 #include "platform/foundation/Number.hpp"
 #include "platform/foundation/String.hpp"
@@ -224,6 +225,10 @@ Ref<Object> JSONSerialization::JSONObjectWithData(const Ref<Data>& data, unsigne
                          "+[NSJSONSerialization JSONObjectWithData:options:error:]: data parameter is nil");
     std::string_view text = data->view();
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    if (const auto screened = screenJSON(text); !screened) {
+        setError(error, NSPropertyListReadCorruptError, screened.reason());
+        return nullptr;
+    }
     ValueBuilder builder(options);
     const bool parsed = Json::sax_parse(text.begin(), text.end(), &builder);
     if (!parsed || !builder.result()) {
