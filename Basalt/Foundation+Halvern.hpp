@@ -9,6 +9,7 @@
 #include "Basalt/Foundation+Halvern/ArrayTransformations.hpp"
 #include "Basalt/Foundation+Halvern/CharacterSetTexts.hpp"
 #include "Basalt/Foundation+Halvern/CollectionCopies.hpp"
+#include "Basalt/Foundation+Halvern/DataConversions.hpp"
 #include "Basalt/Foundation+Halvern/DateFormatting.hpp"
 #include "Basalt/Foundation+Halvern/DictionaryConversions.hpp"
 #include "Basalt/Foundation+Halvern/DictionaryProperties.hpp"
