@@ -124,10 +124,11 @@ public:
     // The methods for any receiver, which the registry has found to be a T.
     detail::Methods untyped() const {
         detail::Methods methods;
-        for (const auto& [selector, call] : entries_)
-            methods.emplace_back(selector, [call](const Ref<Object>& receiver, MessageArguments arguments) {
-                return call(static_cast<T&>(*receiver), arguments);
-            });
+        for (const auto& entry : entries_)
+            methods.emplace_back(entry.first,
+                                 [call = entry.second](const Ref<Object>& receiver, MessageArguments arguments) {
+                                     return call(static_cast<T&>(*receiver), arguments);
+                                 });
         return methods;
     }
 
