@@ -36,10 +36,10 @@ public:
         return *registry;
     }
 
-    void addMethods(detail::ClassKind kind, detail::Methods methods) {
+    void addMethods(detail::ClassKind kind, const detail::Methods& methods) {
         const std::unique_lock lock(mutex_);
         auto& entry = entryFor(kind);
-        for (auto& [selector, method] : methods) entry.methods.insert_or_assign(selector, std::move(method));
+        for (const auto& [selector, method] : methods) entry.methods.insert_or_assign(selector, method);
     }
 
     void setForwarder(detail::ClassKind kind, Forwarder forwarder) {
@@ -85,8 +85,10 @@ private:
                 if (wanted(*entry)) return entry.get();
                 break;
             }
-        for (auto at = entries_.rbegin(); at != entries_.rend(); ++at)
-            if ((*at)->kind.type != type && (*at)->kind.isKind(receiver) && wanted(**at)) return at->get();
+        for (std::size_t i = entries_.size(); i-- > 0;) {
+            const auto& entry = *entries_[i];
+            if (entry.kind.type != type && entry.kind.isKind(receiver) && wanted(entry)) return &entry;
+        }
         return nullptr;
     }
 
@@ -143,7 +145,7 @@ detail::Methods dictionaryMethods() {
 
 namespace detail {
 
-void addMethods(ClassKind kind, Methods methods) { Registry::shared().addMethods(kind, std::move(methods)); }
+void addMethods(ClassKind kind, const Methods& methods) { Registry::shared().addMethods(kind, methods); }
 
 void setForwarder(ClassKind kind, Forwarder forwarder) { Registry::shared().setForwarder(kind, std::move(forwarder)); }
 

@@ -82,7 +82,7 @@ ClassKind classKind() {
 
 using Methods = std::vector<std::pair<Selector, Method>>;
 
-void addMethods(ClassKind kind, Methods methods);
+void addMethods(ClassKind kind, const Methods& methods);
 void setForwarder(ClassKind kind, Forwarder forwarder);
 // "set" and name with its first letter in upper case, then ":".
 std::u16string setterName(std::u16string_view name);
