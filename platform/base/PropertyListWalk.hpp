@@ -1,6 +1,5 @@
 // What the two screens share beyond their public face: the question a walk
-// may answer on its way, and the check of texts that reading into values
-// makes.
+// may answer on its way, and the making of texts.
 #pragma once
 
 #include <span>
@@ -26,10 +25,6 @@ struct TopLevelQuery {
     Found found = Found::Nothing;  // for the last entry under key
     std::string text;
 };
-
-// Well-formed UTF-8 as the Unicode standard defines it: no overlong forms,
-// no surrogates, nothing above U+10FFFF.
-bool isWellFormedUTF8(std::string_view text);
 
 // Appends the UTF-8 form of a Unicode scalar value.
 void appendUTF8(std::string& out, char32_t scalar);

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/base/UTF8Validation.hpp"
+
 namespace ns {
 
 namespace {
@@ -40,33 +42,6 @@ bool isNumberCharacter(char c) {
     return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
 }
 
-// The length of the well-formed UTF-8 sequence that starts at text[at] with
-// a byte of 0x80 or above, or 0 (RFC 3629: no overlong forms, surrogates or
-// code points beyond U+10FFFF).
-std::size_t sequenceLength(std::string_view text, std::size_t at) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;  // the bounds of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (at + length > text.size() || byte(at + 1) < low || byte(at + 1) > high) return 0;
-    for (std::size_t i = 2; i < length; ++i)
-        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
-    return length;
-}
-
 // Checks the string whose opening quote is at text[start]; answers the
 // position after its closing quote.
 Result<std::size_t> screenString(std::string_view text, std::size_t start) {
@@ -88,7 +63,7 @@ Result<std::size_t> screenString(std::string_view text, std::size_t start) {
                 return failAt("an invalid escape in a string", at);
             }
         } else if (c >= 0x80) {
-            const std::size_t length = sequenceLength(text, at);
+            const std::size_t length = unicode::wellFormedSequenceLength(text, at);
             if (length == 0) return failAt("a string that is not UTF-8", at);
             at += length;
         } else {
