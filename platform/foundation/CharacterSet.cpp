@@ -234,28 +234,31 @@ Ref<MutableCharacterSet> MutableCharacterSet::characterSetWithBitmapRepresentati
     return std::make_shared<MutableCharacterSet>(Passkey<MutableCharacterSet>(), membersOfBitmap(bitmap));
 }
 
-void MutableCharacterSet::addCharactersInString(std::u16string_view text) {
+template <class Change>
+void MutableCharacterSet::changeMembers(Change&& change) {
     auto members = thawedMembers();
-    members.set.addAll(membersIn(text).set);
+    change(members.set);
     replaceMembers(std::move(members));
+}
+
+void MutableCharacterSet::addCharactersInString(std::u16string_view text) {
+    changeMembers([text](icu::UnicodeSet& set) { set.addAll(membersIn(text).set); });
 }
 
 void MutableCharacterSet::addCharactersInRange(CodePointRange range) {
-    auto members = thawedMembers();
-    members.set.add(static_cast<UChar32>(range.first), static_cast<UChar32>(range.last));
-    replaceMembers(std::move(members));
+    changeMembers([range](icu::UnicodeSet& set) {
+        set.add(static_cast<UChar32>(range.first), static_cast<UChar32>(range.last));
+    });
 }
 
 void MutableCharacterSet::removeCharactersInString(std::u16string_view text) {
-    auto members = thawedMembers();
-    members.set.removeAll(membersIn(text).set);
-    replaceMembers(std::move(members));
+    changeMembers([text](icu::UnicodeSet& set) { set.removeAll(membersIn(text).set); });
 }
 
 void MutableCharacterSet::removeCharactersInRange(CodePointRange range) {
-    auto members = thawedMembers();
-    members.set.remove(static_cast<UChar32>(range.first), static_cast<UChar32>(range.last));
-    replaceMembers(std::move(members));
+    changeMembers([range](icu::UnicodeSet& set) {
+        set.remove(static_cast<UChar32>(range.first), static_cast<UChar32>(range.last));
+    });
 }
 
 std::string_view MutableCharacterSet::className() const { return "NSMutableCharacterSet"; }

@@ -114,6 +114,11 @@ public:
 
     std::string_view className() const override;
     Ref<Object> copy() const override;
+
+private:
+    // Hands change the members to change in place, then takes them frozen.
+    template <class Change>
+    void changeMembers(Change&& change);
 };
 
 }  // namespace ns
