@@ -1,12 +1,14 @@
 // Reads one JSON file with the library, for timing against Python's
 // json.loads side by side (bench/basalt/compare-json):
 //
-//   basalt_json_object FILE   prints the number of values, of containers
-//                             and of texts in the document
+//   basalt_json_object FILE           reads the document, and that is all
+//   basalt_json_object --count FILE   also prints the number of values, of
+//                                     containers and of texts in it
 //
 // The whole of what a caller does is timed: reading the file and turning it
 // into values with JSONObject.
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 #include "Basalt/Foundation+Halvern.hpp"
@@ -15,18 +17,9 @@
 #include "platform/foundation/Dictionary.hpp"
 #include "platform/foundation/String.hpp"
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fputs("usage: basalt_json_object FILE\n", stderr);
-        return 2;
-    }
-    auto data = basalt::contents(ns::String::withUTF8Lossy(argv[1]));
-    const auto document = data ? basalt::JSONObject(data) : nullptr;
-    data.reset();
-    if (!document) {
-        std::fprintf(stderr, "cannot read %s as JSON\n", argv[1]);
-        return 1;
-    }
+namespace {
+
+void printCounts(const ns::Ref<ns::Object>& document) {
     std::size_t values = 0, containers = 0, texts = 0;
     std::vector<ns::Ref<ns::Object>> pending{document};
     while (!pending.empty()) {
@@ -44,5 +37,24 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("%zu %zu %zu\n", values, containers, texts);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool count = argc == 3 && std::string_view(argv[1]) == "--count";
+    if (argc != 2 && !count) {
+        std::fputs("usage: basalt_json_object [--count] FILE\n", stderr);
+        return 2;
+    }
+    const char* file = argv[argc - 1];
+    auto data = basalt::contents(ns::String::withUTF8Lossy(file));
+    const auto document = data ? basalt::JSONObject(data) : nullptr;
+    data.reset();
+    if (!document) {
+        std::fprintf(stderr, "cannot read %s as JSON\n", file);
+        return 1;
+    }
+    if (count) printCounts(document);
     return 0;
 }
