@@ -70,8 +70,9 @@ struct FSEventStreamContext {
 
 // A stream over the folder trees at paths (texts), not yet scheduled or
 // started; reference count 1. Absent when paths is empty or names anything
-// but a folder that can be watched, when inotify cannot be set up, and for
-// any other start than since now or any creation flag.
+// but a folder that can be watched (a root beyond the watch limit makes a
+// stream that reports it), when inotify cannot be set up, and for any other
+// start than since now or any creation flag.
 FSEventStreamRef FSEventStreamCreate(FSEventStreamCallback callback, const FSEventStreamContext& context,
                                      const Ref<Array>& paths, FSEventStreamEventId sinceWhen, double latency,
                                      FSEventStreamCreateFlags flags);
