@@ -14,7 +14,6 @@
 #include "platform/base/BigEndian.hpp"
 #include "platform/base/PropertyListScreen.hpp"
 #include "platform/base/PropertyListWalk.hpp"
-#include "platform/base/UTF8Validation.hpp"
 
 namespace ns::plistscreen::detail {
 
@@ -166,7 +165,7 @@ private:
             const auto text = asciiText(object);
             if (text.find('\0') != std::string_view::npos) return fail("NUL character in a text");
             // libplist hands on the bytes of these texts as they are.
-            if (query_ && !unicode::isWellFormedUTF8(text)) return fail("Text that is not valid UTF-8");
+            if (query_ && !isWellFormedUTF8(text)) return fail("Text that is not valid UTF-8");
         }
         if (object.kind == UTF16String) {
             // libplist reads an empty text only when it is marked ASCII.

@@ -1,5 +1,6 @@
 // What the two screens share beyond their public face: the question a walk
-// may answer on its way, and the making of texts.
+// may answer on its way, and the check of texts that reading into values
+// makes.
 #pragma once
 
 #include <span>
@@ -7,6 +8,7 @@
 #include <string_view>
 
 #include "platform/base/Result.hpp"
+#include "platform/base/UTF8Validation.hpp"
 
 namespace ns::plistscreen::detail {
 
@@ -25,6 +27,9 @@ struct TopLevelQuery {
     Found found = Found::Nothing;  // for the last entry under key
     std::string text;
 };
+
+// Well-formed UTF-8 as the Unicode standard defines it (UTF8Validation.hpp).
+using unicode::isWellFormedUTF8;
 
 // Appends the UTF-8 form of a Unicode scalar value.
 void appendUTF8(std::string& out, char32_t scalar);

@@ -15,7 +15,6 @@
 
 #include "platform/base/PropertyListScreen.hpp"
 #include "platform/base/PropertyListWalk.hpp"
-#include "platform/base/UTF8Validation.hpp"
 
 namespace ns::plistscreen::detail {
 
@@ -519,7 +518,7 @@ private:
     // The query's view of a key or string closing, with its decoded text.
     bool noteText(Element element, const Frame* parent) {
         const std::string_view text = textCopied_ ? std::string_view(textContent_) : textView_;
-        if (!textsAreASCII_ && !unicode::isWellFormedUTF8(text)) return refuse({"Text that is not valid UTF-8"});
+        if (!textsAreASCII_ && !isWellFormedUTF8(text)) return refuse({"Text that is not valid UTF-8"});
         if (!parent || !parent->isTopDictionary) return true;
         if (element == Element::Key) {
             keyMatched_ = text == query_->key;
