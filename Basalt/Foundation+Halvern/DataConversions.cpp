@@ -37,8 +37,14 @@ bool beginsWithUTF16ByteOrderMark(const ns::Data& data) {
     return data.view().starts_with("\xFF\xFE") || data.view().starts_with("\xFE\xFF");
 }
 
-ns::Ref<ns::String> className(const ns::Ref<ns::Object>& value) {
-    return value ? ns::String::withUTF8(value->className()) : nullptr;
+// JSONObject of data when it is a Kind; otherwise the class line too.
+template <class Kind>
+ns::Ref<Kind> JSONOfKind(const ns::Ref<ns::Data>& data, const char* classLine) {
+    if (!data) return nullptr;
+    const auto value = JSONObject(data);
+    if (auto ofKind = ns::cast<Kind>(value)) return ofKind;
+    hv_log_level(3, classLine, value ? ns::String::withUTF8(value->className()) : nullptr);
+    return nullptr;
 }
 
 }  // namespace
@@ -68,19 +74,11 @@ ns::Ref<ns::Object> JSONObject(const ns::Ref<ns::Data>& data) {
 }
 
 ns::Ref<ns::Array> JSONArray(const ns::Ref<ns::Data>& data) {
-    if (!data) return nullptr;
-    const auto value = JSONObject(data);
-    if (auto list = ns::cast<ns::Array>(value)) return list;
-    hv_log_level(3, "Error: JSON read fails! input is class %@ instead of array", className(value));
-    return nullptr;
+    return JSONOfKind<ns::Array>(data, "Error: JSON read fails! input is class %@ instead of array");
 }
 
 ns::Ref<ns::Dictionary> JSONDictionary(const ns::Ref<ns::Data>& data) {
-    if (!data) return nullptr;
-    const auto value = JSONObject(data);
-    if (auto dictionary = ns::cast<ns::Dictionary>(value)) return dictionary;
-    hv_log_level(3, "Error: JSON read fails! input is class %@ instead of dictionary", className(value));
-    return nullptr;
+    return JSONOfKind<ns::Dictionary>(data, "Error: JSON read fails! input is class %@ instead of dictionary");
 }
 
 ns::Ref<ns::MutableData> mutableObject(const ns::Ref<ns::Data>& data) {
