@@ -39,7 +39,7 @@ bool beginsWithUTF16ByteOrderMark(const ns::Data& data) {
 
 // JSONObject of data when it is a Kind; otherwise the class line too.
 template <class Kind>
-ns::Ref<Kind> JSONOfKind(const ns::Ref<ns::Data>& data, const char* classLine) {
+ns::Ref<Kind> jsonOfKind(const ns::Ref<ns::Data>& data, const char* classLine) {
     if (!data) return nullptr;
     const auto value = JSONObject(data);
     if (auto ofKind = ns::cast<Kind>(value)) return ofKind;
@@ -74,11 +74,11 @@ ns::Ref<ns::Object> JSONObject(const ns::Ref<ns::Data>& data) {
 }
 
 ns::Ref<ns::Array> JSONArray(const ns::Ref<ns::Data>& data) {
-    return JSONOfKind<ns::Array>(data, "Error: JSON read fails! input is class %@ instead of array");
+    return jsonOfKind<ns::Array>(data, "Error: JSON read fails! input is class %@ instead of array");
 }
 
 ns::Ref<ns::Dictionary> JSONDictionary(const ns::Ref<ns::Data>& data) {
-    return JSONOfKind<ns::Dictionary>(data, "Error: JSON read fails! input is class %@ instead of dictionary");
+    return jsonOfKind<ns::Dictionary>(data, "Error: JSON read fails! input is class %@ instead of dictionary");
 }
 
 ns::Ref<ns::MutableData> mutableObject(const ns::Ref<ns::Data>& data) {
