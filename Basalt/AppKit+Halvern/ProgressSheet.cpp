@@ -2,6 +2,7 @@
 #include "Basalt/AppKit+Halvern/ProgressSheet.hpp"
 
 #include "Basalt/Basalt/Queues.hpp"
+#include "Basalt/Foundation+Halvern/ObjectExtensions.hpp"
 #include "Basalt/Foundation+Halvern/ResourceLocalization.hpp"
 #include "platform/appkit/AppKitVersion.hpp"
 #include "platform/appkit/Application.hpp"
@@ -9,7 +10,6 @@
 #include "platform/appkit/ProgressIndicator.hpp"
 #include "platform/appkit/TextField.hpp"
 #include "platform/appkit/Window.hpp"
-#include "platform/foundation/AssociatedObjects.hpp"
 #include "platform/foundation/String.hpp"
 
 namespace basalt {
@@ -28,13 +28,14 @@ constexpr ns::Rect kIndicatorFrame = ns::makeRect(20, 41, 360, 20);
 constexpr ns::Rect kWaitFrame = ns::makeRect(18, 14, 364, 17);
 constexpr double kTitlePoints = 13;
 
+// The sheet's parts are the window's attached values under their keys.
 template <class T>
 ns::Ref<T> attached(const ns::Window& window, const ns::Ref<ns::String>& key) {
-    return ns::cast<T>(ns::associatedObject(window, key.get()));
+    return ns::cast<T>(associatedValueForKey(window.self(), key));
 }
 
-void attach(const ns::Window& window, const ns::Ref<ns::String>& key, ns::Ref<ns::Object> value) {
-    ns::setAssociatedObject(window, key.get(), std::move(value));
+void attach(const ns::Window& window, const ns::Ref<ns::String>& key, const ns::Ref<ns::Object>& value) {
+    setAssociatedValue(window.self(), value, key);
 }
 
 // A centred label that a user can neither edit nor select.

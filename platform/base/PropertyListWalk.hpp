@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/base/Result.hpp"
+#include "platform/base/UTF8Validation.hpp"
 
 namespace ns::plistscreen::detail {
 
@@ -27,9 +28,8 @@ struct TopLevelQuery {
     std::string text;
 };
 
-// Well-formed UTF-8 as the Unicode standard defines it: no overlong forms,
-// no surrogates, nothing above U+10FFFF.
-bool isWellFormedUTF8(std::string_view text);
+// Well-formed UTF-8 as the Unicode standard defines it (UTF8Validation.hpp).
+using unicode::isWellFormedUTF8;
 
 // Appends the UTF-8 form of a Unicode scalar value.
 void appendUTF8(std::string& out, char32_t scalar);
