@@ -4,6 +4,8 @@
 
 #include "Basalt/Basalt/Alerts.hpp"
 #include "Basalt/Basalt/Constructors.hpp"
+#include "Basalt/Basalt/DontWarnAgainAlerts.hpp"
+#include "Basalt/Basalt/InputAlerts.hpp"
 #include "Basalt/Basalt/Library.hpp"
 #include "Basalt/Basalt/Log.hpp"
 #include "Basalt/Basalt/PredicateConstructor.hpp"

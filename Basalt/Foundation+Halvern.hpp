@@ -1,13 +1,20 @@
 // The library's extensions of the platform's value types: strings, data,
-// lists, dictionaries, sets, dates, URLs and preferences keyed by name.
+// lists, dictionaries, sets, character sets, dates, URLs, preferences keyed
+// by name, and what every object gets.
 #pragma once
 
 #include "Basalt/Foundation+Halvern/ArrayConversions.hpp"
 #include "Basalt/Foundation+Halvern/ArrayDerivation.hpp"
 #include "Basalt/Foundation+Halvern/ArrayQueries.hpp"
 #include "Basalt/Foundation+Halvern/ArrayTransformations.hpp"
+#include "Basalt/Foundation+Halvern/CharacterSetTexts.hpp"
+#include "Basalt/Foundation+Halvern/CollectionCopies.hpp"
+#include "Basalt/Foundation+Halvern/DataConversions.hpp"
 #include "Basalt/Foundation+Halvern/DateFormatting.hpp"
+#include "Basalt/Foundation+Halvern/DictionaryConversions.hpp"
+#include "Basalt/Foundation+Halvern/DictionaryProperties.hpp"
 #include "Basalt/Foundation+Halvern/Digests.hpp"
+#include "Basalt/Foundation+Halvern/DirectoryObserving.hpp"
 #include "Basalt/Foundation+Halvern/Download.hpp"
 #include "Basalt/Foundation+Halvern/Durations.hpp"
 #include "Basalt/Foundation+Halvern/FileAttributes.hpp"
@@ -17,6 +24,7 @@
 #include "Basalt/Foundation+Halvern/FileTreeSizes.hpp"
 #include "Basalt/Foundation+Halvern/HTTPRequests.hpp"
 #include "Basalt/Foundation+Halvern/MutableArrayChanges.hpp"
+#include "Basalt/Foundation+Halvern/ObjectExtensions.hpp"
 #include "Basalt/Foundation+Halvern/PathAliases.hpp"
 #include "Basalt/Foundation+Halvern/PathAvailability.hpp"
 #include "Basalt/Foundation+Halvern/PathResolution.hpp"
@@ -31,6 +39,8 @@
 #include "Basalt/Foundation+Halvern/StringEmailAddresses.hpp"
 #include "Basalt/Foundation+Halvern/StringEscaping.hpp"
 #include "Basalt/Foundation+Halvern/StringHexData.hpp"
+#include "Basalt/Foundation+Halvern/StringLinks.hpp"
+#include "Basalt/Foundation+Halvern/StringMeasurement.hpp"
 #include "Basalt/Foundation+Halvern/StringMultipleReplacing.hpp"
 #include "Basalt/Foundation+Halvern/StringNumbers.hpp"
 #include "Basalt/Foundation+Halvern/StringPieces.hpp"

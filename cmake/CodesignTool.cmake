@@ -92,3 +92,36 @@ function(pelloray_code_bundle stamp_variable)
     VERBATIM)
   set(${stamp_variable} "${stamp}" PARENT_SCOPE)
 endfunction()
+
+# pelloray_sign_bundle(<target> BUNDLE <path> [ENTITLEMENTS <plist>]
+#                      [INPUTS <file or target>...] [NESTED <signing target>...])
+# Adds <target>, built by default, that signs the bundle at BUNDLE ad hoc
+# with the stand-in (with the entitlements when given), as the platform's
+# tool signs a product: again whenever an INPUT (what the bundle is made of)
+# or the signature of a NESTED bundle changes. Sign nested bundles with their
+# own targets and name those targets in NESTED: bundles are signed from the
+# inside out, since the seal of each names the code inside it.
+function(pelloray_sign_bundle target)
+  cmake_parse_arguments(SIGN "" "BUNDLE;ENTITLEMENTS" "INPUTS;NESTED" ${ARGN})
+  if(NOT SIGN_BUNDLE)
+    message(FATAL_ERROR "pelloray_sign_bundle needs BUNDLE")
+  endif()
+  set(arguments --force --sign - --timestamp=none)
+  set(depends codesign ${SIGN_INPUTS})
+  if(SIGN_ENTITLEMENTS)
+    list(APPEND arguments --entitlements "${SIGN_ENTITLEMENTS}")
+    list(APPEND depends "${SIGN_ENTITLEMENTS}")
+  endif()
+  foreach(nested IN LISTS SIGN_NESTED)
+    list(APPEND depends ${nested} "$<TARGET_PROPERTY:${nested},PELLORAY_SIGNATURE_STAMP>")
+  endforeach()
+  set(stamp "${CMAKE_CURRENT_BINARY_DIR}/${target}.stamp")
+  add_custom_command(OUTPUT "${stamp}"
+    COMMAND $<TARGET_FILE:codesign> ${arguments} "${SIGN_BUNDLE}"
+    COMMAND "${CMAKE_COMMAND}" -E touch "${stamp}"
+    DEPENDS ${depends}
+    COMMENT "Signing ${SIGN_BUNDLE}"
+    VERBATIM)
+  add_custom_target(${target} ALL DEPENDS "${stamp}")
+  set_property(TARGET ${target} PROPERTY PELLORAY_SIGNATURE_STAMP "${stamp}")
+endfunction()

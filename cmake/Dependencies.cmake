@@ -2,6 +2,8 @@
 find_package(PkgConfig REQUIRED)
 find_package(OpenSSL REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
+# CRC-32 of the preference store's journal records.
+find_package(ZLIB REQUIRED)
 find_package(Threads REQUIRED)
 
 # pelloray_library_package(<prefix> <pkg-config module>...)
@@ -17,6 +19,11 @@ endmacro()
 pelloray_library_package(ICU icu-uc icu-i18n)
 pelloray_library_package(PLIST libplist-2.0)
 pelloray_library_package(CURL libcurl)
+# The code-signing tool's resource rules: RE2 matches in linear time and bounded memory.
+pelloray_library_package(RE2 re2)
+# Text layout and font measurement: Pango over cairo's font engine, with the
+# installed faces found through fontconfig.
+pelloray_library_package(PANGO pangocairo fontconfig)
 
 if(PELLORAY_BUILD_TESTS)
   find_package(GTest REQUIRED)
@@ -27,4 +34,6 @@ if(PELLORAY_BUILD_TESTS OR PELLORAY_BUILD_BENCHMARKS)
 endif()
 if(PELLORAY_BUILD_BENCHMARKS)
   find_package(benchmark REQUIRED)
+  # The preference store's benchmarks time SQLite beside it.
+  pkg_check_modules(SQLITE REQUIRED IMPORTED_TARGET sqlite3)
 endif()

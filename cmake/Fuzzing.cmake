@@ -14,13 +14,13 @@ if(PELLORAY_BUILD_FUZZERS)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
-# pelloray_fuzzer(<name> SOURCES <file>... LIBRARIES <target>... [CORPUS <folder>])
+# pelloray_fuzzer(<name> SOURCES <file>... LIBRARIES <target>... [CORPUS <folder>...])
 # A fuzzer program, and with CORPUS its smoke test Fuzz.<name> (label fuzz):
 # every input of the corpus, then PELLORAY_FUZZ_SECONDS of fuzzing. What the
 # fuzzing finds is kept in build/fuzz/<name>.corpus and crashes in
 # build/fuzz/<name>.crashes/, so the next run starts from there.
 function(pelloray_fuzzer name)
-  cmake_parse_arguments(FUZZER "" "CORPUS" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(FUZZER "" "" "SOURCES;LIBRARIES;CORPUS" ${ARGN})
   add_executable(${name} ${FUZZER_SOURCES})
   target_link_libraries(${name} PRIVATE ${FUZZER_LIBRARIES} pelloray::warnings)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)

@@ -14,8 +14,10 @@ target_compile_options(pelloray_warnings INTERFACE
 
 # g++ 12 at -O3 takes a short literal put in front of, or inserted into, a
 # std::string for an overlapping copy and warns with -Wrestrict (GCC bug
-# 105329). The pattern is everywhere in ordinary string code, so the warning
-# is off for that compiler only.
+# 105329), and sees reads past the end in vectors built from a short list
+# (-Warray-bounds, another known false positive of its value ranges). Both
+# patterns are everywhere in ordinary code, so the two warnings are off for
+# that compiler only.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION MATCHES "^12\\.")
-  target_compile_options(pelloray_warnings INTERFACE -Wno-restrict)
+  target_compile_options(pelloray_warnings INTERFACE -Wno-restrict -Wno-array-bounds)
 endif()

@@ -2,19 +2,16 @@
 #include "Basalt/Basalt/Alerts.hpp"
 
 #include "Basalt/Basalt/Library.hpp"
-#include "Basalt/Basalt/SourceGroups.hpp"
+#include "Basalt/Basalt/MainThreadAssertion.hpp"
 #include "platform/appkit/Application.hpp"
-#include "platform/foundation/Assert.hpp"
 #include "platform/foundation/String.hpp"
-#include "platform/foundation/Thread.hpp"
 
 namespace basalt {
 
 ns::NSModalResponse alert(const ns::Ref<ns::String>& title, const ns::Ref<ns::String>& message,
                           const ns::Ref<ns::String>& first, const ns::Ref<ns::String>& second,
                           const ns::Ref<ns::String>& third) {
-    NS_ASSERT_TEXT(ns::Thread::currentThread() == ns::Thread::mainThread(),
-                   "[NSThread currentThread] == [NSThread mainThread]", "alert", kBasaltGroup);
+    assertOnMainThread("alert");
     ns::Application::sharedApplication()->activateIgnoringOtherApps(true);
     const auto panel = ns::Alert::alert();
     panel->setMessageText(title);

@@ -58,7 +58,7 @@ ns::Ref<ns::Color> makeColor255(double red, double green, double blue, double al
 }
 
 double generateRandomFloatBetween(double a, double b) {
-    const double r = static_cast<double>(random());
+    const auto r = static_cast<double>(random());
     return a + (r / kRandomMaximum) * (b - a);
 }
 
@@ -67,7 +67,7 @@ std::int32_t generateRandomIntBetween(std::int32_t a, std::int32_t b) {
     // the 32-bit range (for INT32_MIN and INT32_MAX, say).
     const std::int64_t difference = static_cast<std::int64_t>(b) - a;
     const std::int64_t span = difference >= 0 ? difference + 1 : difference - 1;
-    const double r = static_cast<double>(random());
+    const auto r = static_cast<double>(random());
     auto offset = static_cast<std::int64_t>((r / kRandomMaximum) * static_cast<double>(span));
     if (offset == span) offset = 0;  // only when random() gave its maximum
     return static_cast<std::int32_t>(a + offset);

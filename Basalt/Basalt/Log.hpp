@@ -14,6 +14,10 @@
 #include "platform/foundation/Assert.hpp"
 #include "platform/foundation/SystemLog.hpp"
 
+namespace ns {
+class URL;
+}  // namespace ns
+
 namespace basalt {
 
 inline constexpr std::int32_t kLogLevelCount = 8;
@@ -62,7 +66,22 @@ void log_to_prefs(const ns::Ref<ns::String>& message);
 // "basalt_asl_lev<level>_pos0" to "..._pos9".
 void _hv_log_toprefs(std::int32_t level, const ns::Ref<ns::String>& message);
 
-// Appends message to the capture file, when one is open.
+// Copies every message logged from now on into the file at url, one line
+// each: "Mar 03 14:05  Pelloray[512] <Error>: the message\n", the day as
+// "MMM dd" in en_US and the time in the user's short style, from two
+// readings of the clock, then the application's name, the process
+// identifier and the level's name. A missing file is made empty; an
+// existing one longer than maximumSize bytes (0: no limit) first keeps only
+// its last maximumSize bytes, cut at a byte, not a line. During the run the
+// file grows without limit. Capture stays on until the process ends; a
+// second call stops the process with the assertion "!logfileHandle". A file
+// that cannot be opened is logged at level 3 and leaves capture off.
+void hv_log_enablecapturetofile(const ns::Ref<ns::URL>& url, std::uint64_t maximumSize);
+
+// Appends the line of message to the capture file, when one is open. Lines
+// are whole whatever the threads; a line with no UTF-8 form (an unpaired
+// surrogate) is left out and reported at level 3 everywhere but in the
+// capture file.
 void _hv_log_tologfile(std::int32_t level, const ns::Ref<ns::String>& message);
 
 }  // namespace basalt

@@ -7,28 +7,17 @@
 #include <utility>
 #include <vector>
 
-#include "Basalt/Basalt/Log.hpp"
 #include "Basalt/Foundation+Halvern/ArrayWalk.hpp"
+#include "Basalt/Foundation+Halvern/EncodingReports.hpp"
 #include "platform/foundation/Data.hpp"
-#include "platform/foundation/Error.hpp"
 #include "platform/foundation/Exception.hpp"
-#include "platform/foundation/JSONSerialization.hpp"
 #include "platform/foundation/OrderedSet.hpp"
-#include "platform/foundation/PropertyList.hpp"
 #include "platform/foundation/Set.hpp"
+#include "platform/foundation/String.hpp"
 
 namespace basalt {
 
 namespace {
-
-// The encoder's data, or absent after the failure line when it gave none
-// or reported an error.
-ns::Ref<ns::Data> reportedEncoding(const char* failureFormat, const ns::Ref<ns::Array>& list,
-                                   const ns::Ref<ns::Data>& data, const ns::Ref<ns::Error>& error) {
-    if (data && !error) return data;
-    hv_log_level(3, failureFormat, list, data, error);
-    return nullptr;
-}
 
 const ns::String& requireText(const ns::Ref<ns::Object>& member, const char* operation) {
     const auto* text = dynamic_cast<const ns::String*>(member.get());
@@ -40,19 +29,9 @@ const ns::String& requireText(const ns::Ref<ns::Object>& member, const char* ope
 
 }  // namespace
 
-ns::Ref<ns::Data> JSONData(const ns::Ref<ns::Array>& list) {
-    if (!list) return nullptr;
-    ns::Ref<ns::Error> error;
-    const auto data = ns::JSONSerialization::dataWithJSONObject(list, 0, &error);
-    return reportedEncoding("Error: JSON write fails! input %@ data %@ err %@", list, data, error);
-}
+ns::Ref<ns::Data> JSONData(const ns::Ref<ns::Array>& list) { return list ? detail::reportedJSONData(list) : nullptr; }
 
-ns::Ref<ns::Data> XMLData(const ns::Ref<ns::Array>& list) {
-    if (!list) return nullptr;
-    ns::Ref<ns::Error> error;
-    const auto data = ns::PropertyListSerialization::dataWithPropertyList(list, ns::PropertyListFormat::XML, &error);
-    return reportedEncoding("Error: XML write fails! input %@ data %@ err %@", list, data, error);
-}
+ns::Ref<ns::Data> XMLData(const ns::Ref<ns::Array>& list) { return list ? detail::reportedXMLData(list) : nullptr; }
 
 ns::Ref<ns::Set> set(const ns::Ref<ns::Array>& list) { return list ? ns::Set::withArray(*list) : nullptr; }
 

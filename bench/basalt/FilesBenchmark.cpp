@@ -71,10 +71,10 @@ Trees& trees() {
     return instance;
 }
 
-template <ns::Ref<ns::String> (*digest)(const ns::Ref<ns::Data>&)>
+template <ns::Ref<ns::String> (*kDigest)(const ns::Ref<ns::Data>&)>
 void digestOfData(benchmark::State& state) {
     const auto data = pseudoRandomData(static_cast<std::size_t>(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(digest(data));
+    for (auto _ : state) benchmark::DoNotOptimize(kDigest(data));
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(digestOfData<basalt::MD5>)->Name("MD5")->Arg(4 << 10)->Arg(256 << 20)->Unit(benchmark::kMillisecond);

@@ -3,7 +3,7 @@
 // and every line end are reached). Reading must end, every row must hold a
 // field, and the fields together can never be longer than the text, since
 // they only take its units (a doubled quote gives one). For example:
-//   build/fuzz/basalt_delimited_text_fuzzer -max_total_time=300 work-corpus
+//   build/fuzz/basalt_delimited_text_fuzzer -max_total_time=300 work-corpus fuzz/basalt/corpus/delimited
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>

@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     if (!value) return 0;
     const auto binary =
         ns::PropertyListSerialization::dataWithPropertyList(value, ns::PropertyListFormat::Binary, nullptr);
-    require(binary);
+    require(binary != nullptr);
     const auto again = ns::PropertyListSerialization::dataWithPropertyList(read(binary, nullptr),
                                                                            ns::PropertyListFormat::Binary, nullptr);
     require(again && ns::isEqual(again, binary));

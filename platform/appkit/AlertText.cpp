@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "platform/appkit/Button.hpp"
+#include "platform/appkit/ViewText.hpp"
 #include "platform/foundation/Unicode.hpp"
 
 namespace ns::detail {
@@ -12,6 +14,8 @@ namespace ns::detail {
 std::string alertText(const AlertContent& alert) {
     std::string text = unicode::encodeUTF8(alert.messageText) + "\n";
     if (!alert.informativeText.empty()) text += unicode::encodeUTF8(alert.informativeText) + "\n";
+    text += viewTreeText(alert.accessoryView, "  ");
+    text += viewTreeText(alert.suppressionButton, "  ");
     for (std::size_t i = 0; i < alert.buttons.size(); ++i) {
         text += "  " + std::to_string(i + 1) + ". " + unicode::encodeUTF8(alert.buttons[i]);
         text += i == 0 ? " (default)\n" : "\n";

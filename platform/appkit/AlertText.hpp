@@ -1,6 +1,7 @@
 // An alert written as text, for the presenters that show alerts on a
-// stream: the title line, the text below it, and the buttons numbered from
-// 1, the default one marked.
+// stream: the title line, the text below it, the controls of its accessory
+// and its suppression check box (ViewText.hpp), and the buttons numbered
+// from 1, the default one marked.
 #pragma once
 
 #include <string>

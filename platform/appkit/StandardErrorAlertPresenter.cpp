@@ -1,7 +1,10 @@
-// Alerts written to a stream and answered with their default button.
+// Alerts written to a stream and answered with their default button, and
+// windows written as lines.
 #include "platform/appkit/StandardErrorAlertPresenter.hpp"
 
 #include "platform/appkit/AlertText.hpp"
+#include "platform/appkit/ViewText.hpp"
+#include "platform/appkit/Window.hpp"
 #include "platform/foundation/Unicode.hpp"
 
 namespace ns {
@@ -11,5 +14,17 @@ std::size_t StandardErrorAlertPresenter::present(const AlertContent& alert) {
                                   " (nobody to ask)\n");
     return 0;
 }
+
+void StandardErrorAlertPresenter::showWindow(const Ref<Window>& window) { updateWindow(window); }
+
+void StandardErrorAlertPresenter::updateWindow(const Ref<Window>& window) {
+    auto line = detail::windowLine(*window);
+    auto& last = lines_[window.get()];
+    if (line == last) return;
+    detail::writeAll(output_, line + "\n");
+    last = std::move(line);
+}
+
+void StandardErrorAlertPresenter::hideWindow(const Ref<Window>& window) { lines_.erase(window.get()); }
 
 }  // namespace ns

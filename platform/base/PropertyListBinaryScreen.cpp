@@ -49,7 +49,8 @@ struct Object {
 
 class BinaryScreen {
 public:
-    BinaryScreen(std::span<const std::uint8_t> bytes, TopLevelQuery* query) : bytes_(bytes), query_(query) {}
+    BinaryScreen(std::span<const std::uint8_t> bytes, TextUnits texts, TopLevelQuery* query)
+        : bytes_(bytes), texts_(texts), query_(query) {}
 
     Result<void> run() {
         if (auto checked = readTrailer(); !checked) return checked;
@@ -163,11 +164,12 @@ private:
             return fail("Date that is not a finite number");
         if (object.kind == ASCIIString) {
             const auto text = asciiText(object);
-            if (text.find('\0') != std::string_view::npos) return fail("NUL character in a text");
+            if (texts_ == TextUnits::WellFormed && text.find('\0') != std::string_view::npos)
+                return fail("NUL character in a text");
             // libplist hands on the bytes of these texts as they are.
             if (query_ && !isWellFormedUTF8(text)) return fail("Text that is not valid UTF-8");
         }
-        if (object.kind == UTF16String) {
+        if (object.kind == UTF16String && texts_ == TextUnits::WellFormed) {
             // libplist reads an empty text only when it is marked ASCII.
             if (object.count == 0) return fail("Empty text marked UTF-16");
             for (std::uint64_t i = 0; i < object.count; ++i) {
@@ -188,15 +190,19 @@ private:
         return {reinterpret_cast<const char*>(bytes_.data()) + object.payload, static_cast<std::size_t>(object.count)};
     }
 
-    // A text object in UTF-8; the walk has checked it.
+    // A text object in UTF-8; the walk has checked it. An unpaired surrogate,
+    // which only a walk that takes any units lets through, becomes U+FFFD.
     std::string textOf(const Object& object) const {
         if (object.kind == ASCIIString) return std::string(asciiText(object));
         std::string text;
         for (std::uint64_t i = 0; i < object.count; ++i) {
             auto unit = static_cast<char32_t>(readUnsigned(object.payload + 2 * i, 2));
-            if (unit >= 0xD800 && unit <= 0xDBFF) {
-                const auto low = static_cast<char32_t>(readUnsigned(object.payload + 2 * ++i, 2));
-                unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+            const auto next = i + 1 < object.count ? readUnsigned(object.payload + 2 * (i + 1), 2) : 0;
+            if (unit >= 0xD800 && unit <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF) {
+                unit = 0x10000 + ((unit - 0xD800) << 10) + (static_cast<char32_t>(next) - 0xDC00);
+                ++i;
+            } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+                unit = 0xFFFD;
             }
             appendUTF8(text, unit);
         }
@@ -296,6 +302,7 @@ private:
     }
 
     std::span<const std::uint8_t> bytes_;
+    TextUnits texts_;
     TopLevelQuery* query_;
     std::size_t offsetSize_ = 0;
     std::size_t refSize_ = 0;
@@ -306,8 +313,8 @@ private:
 
 }  // namespace
 
-Result<void> screenBinary(std::span<const std::uint8_t> bytes, TopLevelQuery* query) {
-    return BinaryScreen(bytes, query).run();
+Result<void> screenBinary(std::span<const std::uint8_t> bytes, TextUnits texts, TopLevelQuery* query) {
+    return BinaryScreen(bytes, texts, query).run();
 }
 
 }  // namespace ns::plistscreen::detail

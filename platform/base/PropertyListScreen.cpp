@@ -2,8 +2,6 @@
 // top-level text question through it.
 #include "platform/base/PropertyListScreen.hpp"
 
-#include <cstring>
-
 #include "platform/base/PropertyListWalk.hpp"
 
 namespace ns::plistscreen {
@@ -17,9 +15,9 @@ std::string_view textOf(std::span<const std::uint8_t> bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-Result<void> screenWithQuery(std::span<const std::uint8_t> bytes, detail::TopLevelQuery* query) {
+Result<void> screenWithQuery(std::span<const std::uint8_t> bytes, TextUnits texts, detail::TopLevelQuery* query) {
     if (bytes.empty()) return fail("Cannot parse a NULL or zero-length data");
-    if (encodingOf(bytes) == Encoding::Binary) return detail::screenBinary(bytes, query);
+    if (encodingOf(bytes) == Encoding::Binary) return detail::screenBinary(bytes, texts, query);
     return detail::screenXML(xmlText(bytes), query);
 }
 
@@ -36,16 +34,20 @@ std::string_view xmlText(std::span<const std::uint8_t> bytes) {
 
 Result<void> screenXML(std::string_view text) { return detail::screenXML(text, nullptr); }
 
-Result<void> screenBinary(std::span<const std::uint8_t> bytes) { return detail::screenBinary(bytes, nullptr); }
+Result<void> screenBinary(std::span<const std::uint8_t> bytes, TextUnits texts) {
+    return detail::screenBinary(bytes, texts, nullptr);
+}
 
 Result<Encoding> screen(std::span<const std::uint8_t> bytes) {
-    if (auto screened = screenWithQuery(bytes, nullptr); !screened) return screened.failure();
+    if (auto screened = screenWithQuery(bytes, TextUnits::WellFormed, nullptr); !screened) return screened.failure();
     return encodingOf(bytes);
 }
 
 Result<std::string> topLevelText(std::span<const std::uint8_t> bytes, std::string_view key) {
+    // The platform layer reads binary texts of any units (its own reader),
+    // so the answer does too.
     detail::TopLevelQuery query(key);
-    if (auto screened = screenWithQuery(bytes, &query); !screened) return screened.failure();
+    if (auto screened = screenWithQuery(bytes, TextUnits::Any, &query); !screened) return screened.failure();
     return std::move(query).answer();
 }
 
@@ -59,57 +61,6 @@ Result<std::string> TopLevelQuery::answer() && {
         case Found::Text: break;
     }
     return std::move(text);
-}
-
-namespace {
-
-constexpr std::uint64_t kHighBits = 0x8080808080808080;
-
-// The length of the run of ASCII bytes at the start of text, looked at
-// eight bytes at a time.
-std::size_t asciiPrefix(std::string_view text) {
-    std::size_t i = 0;
-    for (std::uint64_t word = 0; text.size() - i >= sizeof word; i += sizeof word) {
-        std::memcpy(&word, text.data() + i, sizeof word);
-        if ((word & kHighBits) != 0) break;
-    }
-    while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
-    return i;
-}
-
-}  // namespace
-
-bool isWellFormedUTF8(std::string_view text) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t size = text.size();
-    std::size_t i = 0;
-    while (i < size) {
-        i += asciiPrefix(text.substr(i));
-        if (i == size) break;
-        // The second byte's range depends on the lead byte; the rest are
-        // always 0x80 to 0xBF.
-        const unsigned char lead = bytes[i];
-        std::size_t length = 0;
-        unsigned char low = 0x80, high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            if (lead == 0xE0) low = 0xA0;
-            if (lead == 0xED) high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            if (lead == 0xF0) low = 0x90;
-            if (lead == 0xF4) high = 0x8F;
-        } else {
-            return false;
-        }
-        if (size - i < length || bytes[i + 1] < low || bytes[i + 1] > high) return false;
-        for (std::size_t k = 2; k < length; ++k)
-            if (bytes[i + k] < 0x80 || bytes[i + k] > 0xBF) return false;
-        i += length;
-    }
-    return true;
 }
 
 void appendUTF8(std::string& out, char32_t scalar) {

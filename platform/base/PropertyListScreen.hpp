@@ -37,17 +37,26 @@ std::string_view xmlText(std::span<const std::uint8_t> bytes);
 // otherwise what is wrong with it, for an error's debug description.
 Result<void> screenXML(std::string_view text);
 
+// What texts a binary list may hold. libplist reads a text only up to a
+// U+0000 and cannot hold an unpaired surrogate or an empty UTF-16 text, so
+// documents for it must be well formed; a reader that keeps every UTF-16
+// unit takes any.
+enum class TextUnits { WellFormed, Any };
+
 // The same for a binary property list ("bplist00").
-Result<void> screenBinary(std::span<const std::uint8_t> bytes);
+Result<void> screenBinary(std::span<const std::uint8_t> bytes, TextUnits texts = TextUnits::WellFormed);
 
 // The screen for the bytes' encoding; the encoding when they pass.
 Result<Encoding> screen(std::span<const std::uint8_t> bytes);
 
 // The text under key in the document's top-level dictionary, in UTF-8. The
 // one pass screens the whole document and also refuses every text (key or
-// value, anywhere) that is not well-formed UTF-8, so it answers exactly when
-// reading the document into values would succeed and hold that text there
-// (of duplicate keys, the last counts). Fails, saying why, when the
+// value, anywhere) that the platform layer's reading refuses: in XML and in
+// binary texts marked ASCII, bytes that are not well-formed UTF-8 (binary
+// texts marked UTF-16 may hold any units, and an unpaired surrogate in the
+// answer reads as U+FFFD, as our strings give it in UTF-8). So it answers
+// exactly when reading the document into values would succeed and hold that
+// text there (of duplicate keys, the last counts). Fails, saying why, when the
 // document is refused, its top is no dictionary, or the key is missing or
 // holds something other than a text.
 Result<std::string> topLevelText(std::span<const std::uint8_t> bytes, std::string_view key);

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/base/Result.hpp"
+#include "platform/base/UTF8Validation.hpp"
 
 namespace ns::plistscreen::detail {
 
@@ -27,15 +28,14 @@ struct TopLevelQuery {
     std::string text;
 };
 
-// Well-formed UTF-8 as the Unicode standard defines it: no overlong forms,
-// no surrogates, nothing above U+10FFFF.
-bool isWellFormedUTF8(std::string_view text);
+// Well-formed UTF-8 as the Unicode standard defines it (UTF8Validation.hpp).
+using unicode::isWellFormedUTF8;
 
 // Appends the UTF-8 form of a Unicode scalar value.
 void appendUTF8(std::string& out, char32_t scalar);
 
 // The screens; with a query, they answer it too.
 Result<void> screenXML(std::string_view text, TopLevelQuery* query);
-Result<void> screenBinary(std::span<const std::uint8_t> bytes, TopLevelQuery* query);
+Result<void> screenBinary(std::span<const std::uint8_t> bytes, TextUnits texts, TopLevelQuery* query);
 
 }  // namespace ns::plistscreen::detail

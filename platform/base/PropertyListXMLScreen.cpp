@@ -637,6 +637,13 @@ private:
 
 }  // namespace
 
-Result<void> screenXML(std::string_view text, TopLevelQuery* query) { return XMLScreen(text, query).run(); }
+// A document is UTF-8 throughout, markup and comments too: libplist drops a
+// value replaced by a later one under the same key, and with it any bytes of
+// it that are not UTF-8, so a check of the texts alone would let the reading
+// of values and the one-pass answer disagree about the same document.
+Result<void> screenXML(std::string_view text, TopLevelQuery* query) {
+    if (!isWellFormedUTF8(text)) return fail("Document that is not valid UTF-8");
+    return XMLScreen(text, query).run();
+}
 
 }  // namespace ns::plistscreen::detail

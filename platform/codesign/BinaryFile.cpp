@@ -6,21 +6,24 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace ns::codesign {
 
-std::optional<BinaryFile> BinaryFile::open(const std::string& path) {
+Failure systemFailure(const std::string& what) { return fail(what + ": " + std::strerror(errno)); }
+
+Result<BinaryFile> BinaryFile::open(const std::string& path) {
     // O_NONBLOCK keeps open() itself from waiting on a FIFO; it has no effect
     // on the regular files we go on to read.
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0) {
-        return std::nullopt;
+        return systemFailure("cannot open " + path);
     }
     struct stat status {};
     if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(descriptor);
-        return std::nullopt;
+        return fail(path + " is not a regular file");
     }
     return BinaryFile(descriptor, static_cast<std::uint64_t>(status.st_size));
 }
@@ -45,9 +48,9 @@ BinaryFile::~BinaryFile() {
     }
 }
 
-bool BinaryFile::readAt(std::uint64_t offset, std::span<std::uint8_t> out) const {
+Result<void> BinaryFile::readAt(std::uint64_t offset, std::span<std::uint8_t> out) const {
     if (!fitsWithin(offset, out.size(), size_)) {
-        return false;
+        return fail("the file ends before byte " + std::to_string(offset + out.size()));
     }
     std::size_t done = 0;
     while (done < out.size()) {
@@ -56,29 +59,35 @@ bool BinaryFile::readAt(std::uint64_t offset, std::span<std::uint8_t> out) const
         if (got < 0 && errno == EINTR) {
             continue;
         }
-        if (got <= 0) {
-            return false;  // error, or the file shrank under us
+        if (got < 0) {
+            return systemFailure("cannot read");
+        }
+        if (got == 0) {
+            return fail("the file shrank while it was read");
         }
         done += static_cast<std::size_t>(got);
     }
-    return true;
+    return {};
 }
 
-std::optional<Bytes> BinaryFile::read(std::uint64_t offset, std::uint64_t length) const {
+Result<Bytes> BinaryFile::read(std::uint64_t offset, std::uint64_t length) const {
     if (!fitsWithin(offset, length, size_)) {
-        return std::nullopt;
+        return fail("the file ends before byte " + std::to_string(offset + length));
     }
     Bytes bytes(static_cast<std::size_t>(length));
-    if (!readAt(offset, bytes)) {
-        return std::nullopt;
+    if (auto done = readAt(offset, bytes); !done) {
+        return done.failure();
     }
     return bytes;
 }
 
-std::optional<Bytes> readWholeFile(const std::string& path, std::uint64_t limit) {
+Result<Bytes> readWholeFile(const std::string& path, std::uint64_t limit) {
     auto file = BinaryFile::open(path);
-    if (!file || file->size() > limit) {
-        return std::nullopt;
+    if (!file) {
+        return file.failure();
+    }
+    if (file->size() > limit) {
+        return fail(path + " is larger than " + std::to_string(limit) + " bytes");
     }
     return file->read(0, file->size());
 }

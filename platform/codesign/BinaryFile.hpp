@@ -4,19 +4,19 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 
+#include "platform/base/Result.hpp"
 #include "platform/codesign/Bytes.hpp"
 
 namespace ns::codesign {
 
 class BinaryFile {
 public:
-    // Opens a regular file (following links); nothing for anything else, so a
-    // FIFO or a device cannot block the reader.
-    static std::optional<BinaryFile> open(const std::string& path);
+    // Opens a regular file (following links); a failure for anything else, so
+    // a FIFO or a device cannot block the reader.
+    static Result<BinaryFile> open(const std::string& path);
 
     BinaryFile(BinaryFile&& other) noexcept;
     BinaryFile& operator=(BinaryFile&& other) noexcept;
@@ -25,10 +25,10 @@ public:
     ~BinaryFile();
 
     std::uint64_t size() const { return size_; }
-    // Fills out exactly from offset; false when the file ends early or fails.
-    bool readAt(std::uint64_t offset, std::span<std::uint8_t> out) const;
-    // length bytes from offset, or nothing when they are not all in the file.
-    std::optional<Bytes> read(std::uint64_t offset, std::uint64_t length) const;
+    // Fills out exactly from offset; fails when the file ends early or cannot be read.
+    Result<void> readAt(std::uint64_t offset, std::span<std::uint8_t> out) const;
+    // length bytes from offset; fails when they are not all in the file.
+    Result<Bytes> read(std::uint64_t offset, std::uint64_t length) const;
 
 private:
     BinaryFile(int descriptor, std::uint64_t size) : descriptor_(descriptor), size_(size) {}
@@ -38,6 +38,9 @@ private:
 };
 
 // The whole content of a regular file of at most limit bytes.
-std::optional<Bytes> readWholeFile(const std::string& path, std::uint64_t limit);
+Result<Bytes> readWholeFile(const std::string& path, std::uint64_t limit);
+
+// The reason an operating-system call failed, from errno.
+Failure systemFailure(const std::string& what);
 
 }  // namespace ns::codesign

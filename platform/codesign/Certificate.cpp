@@ -8,6 +8,8 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include "platform/codesign/Crypto.hpp"
+
 namespace ns::codesign {
 
 namespace {
@@ -59,6 +61,7 @@ std::string dottedText(const ASN1_OBJECT* object) {
 }
 
 Bytes fingerprint(X509* certificate, const EVP_MD* algorithm) {
+    prepareCmsAlgorithms();
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     X509_digest(certificate, algorithm, digest, &length);
@@ -74,11 +77,12 @@ Certificate Certificate::retaining(X509* certificate) {
     return Certificate(certificate);
 }
 
-std::optional<Certificate> Certificate::fromDer(ByteView der) {
+Result<Certificate> Certificate::fromDer(ByteView der) {
+    prepareCmsAlgorithms();
     const unsigned char* cursor = der.data();
     X509* certificate = d2i_X509(nullptr, &cursor, static_cast<long>(der.size()));
     if (certificate == nullptr) {
-        return std::nullopt;
+        return fail("not a DER certificate");
     }
     return Certificate(certificate);
 }

@@ -4,10 +4,10 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/base/Result.hpp"
 #include "platform/codesign/Bytes.hpp"
 
 using X509 = struct x509_st;
@@ -18,7 +18,7 @@ class Certificate {
 public:
     // Takes a reference of its own to the OpenSSL certificate.
     static Certificate retaining(X509* certificate);
-    static std::optional<Certificate> fromDer(ByteView der);
+    static Result<Certificate> fromDer(ByteView der);
 
     X509* get() const { return certificate_.get(); }
     Bytes der() const;

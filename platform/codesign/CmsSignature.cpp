@@ -9,7 +9,9 @@
 #include <openssl/objects.h>
 #include <openssl/ts.h>
 #include <openssl/x509.h>
+#include <openssl/x509v3.h>
 
+#include "platform/codesign/Crypto.hpp"
 #include "platform/codesign/Der.hpp"
 #include "platform/codesign/Plist.hpp"
 
@@ -17,12 +19,12 @@ namespace ns::codesign {
 
 namespace {
 
-constexpr const char* codeDirectoryHashesPlistOid = "1.2.840.113635.100.9.1";
-constexpr const char* codeDirectoryHashesOid = "1.2.840.113635.100.9.2";
-constexpr std::size_t maximumAttributePlistBytes = 1u << 20;
+constexpr const char* kCodeDirectoryHashesPlistOid = "1.2.840.113635.100.9.1";
+constexpr const char* kCodeDirectoryHashesOid = "1.2.840.113635.100.9.2";
+constexpr std::size_t kMaximumAttributePlistBytes = 1u << 20;
 // Real signatures carry three or four certificates; many more would only make
 // chain building search.
-constexpr std::size_t maximumCertificates = 32;
+constexpr std::size_t kMaximumCertificates = 32;
 
 struct OpenSslDeleter {
     void operator()(CMS_ContentInfo* cms) const { CMS_ContentInfo_free(cms); }
@@ -60,30 +62,29 @@ std::vector<Certificate> certificatesOf(CMS_ContentInfo* cms) {
     return certificates;
 }
 
+struct Signer {
+    CMS_SignerInfo* info;
+    Certificate certificate;
+};
+
 // Verifies the CMS signature bytes themselves (not the signer's chain) and
 // answers the one signer and its certificate.
-std::optional<std::pair<CMS_SignerInfo*, Certificate>> verifySigner(CMS_ContentInfo* cms, BIO* detachedContent,
-                                                                    BIO* output, TrustFailure& failure) {
+Result<Signer> verifySigner(CMS_ContentInfo* cms, BIO* detachedContent, BIO* output) {
     STACK_OF(CMS_SignerInfo)* signers = CMS_get0_SignerInfos(cms);
     if (signers == nullptr || sk_CMS_SignerInfo_num(signers) != 1) {
-        failure = {TrustProblem::SignatureInvalid, "the signature must have exactly one signer"};
-        return std::nullopt;
+        return fail("the signature must have exactly one signer");
     }
     if (CMS_verify(cms, nullptr, nullptr, detachedContent, output, CMS_BINARY | CMS_NO_SIGNER_CERT_VERIFY) != 1) {
-        failure = {TrustProblem::SignatureInvalid, "the signature does not match what it signs"};
-        return std::nullopt;
+        return fail("the signature does not match what it signs");
     }
     // CMS_get0_signers lends its certificates in a stack of its own: only the stack is ours.
     STACK_OF(X509)* signerCertificates = CMS_get0_signers(cms);
     X509* leaf = signerCertificates != nullptr && sk_X509_num(signerCertificates) == 1
                      ? sk_X509_value(signerCertificates, 0)
                      : nullptr;
-    std::optional<std::pair<CMS_SignerInfo*, Certificate>> result;
-    if (leaf != nullptr) {
-        result.emplace(sk_CMS_SignerInfo_value(signers, 0), Certificate::retaining(leaf));
-    } else {
-        failure = {TrustProblem::SignatureInvalid, "the signer's certificate is missing"};
-    }
+    Result<Signer> result =
+        leaf != nullptr ? Result<Signer>(Signer{sk_CMS_SignerInfo_value(signers, 0), Certificate::retaining(leaf)})
+                        : Result<Signer>(fail("the signer's certificate is missing"));
     sk_X509_free(signerCertificates);
     return result;
 }
@@ -125,7 +126,7 @@ HashType hashTypeOfAlgorithm(ByteView objectIdentifierContent) {
 
 // The algorithm-tagged hashes: each attribute value is SEQUENCE { algorithm, digest }.
 void readTaggedHashes(CMS_SignerInfo* signer, std::vector<CodeDirectoryHash>& into) {
-    Owned<ASN1_OBJECT> type(OBJ_txt2obj(codeDirectoryHashesOid, 1));
+    Owned<ASN1_OBJECT> type(OBJ_txt2obj(kCodeDirectoryHashesOid, 1));
     for (int index = 0; index < signedAttributeCount(signer, type.get()); ++index) {
         const ASN1_TYPE* value = signedAttributeValue(signer, type.get(), index);
         if (value == nullptr || value->type != V_ASN1_SEQUENCE) {
@@ -137,8 +138,8 @@ void readTaggedHashes(CMS_SignerInfo* signer, std::vector<CodeDirectoryHash>& in
         DerReader parts(sequence ? sequence->content : ByteView{});
         const auto algorithm = parts.next();
         const auto digest = parts.next();
-        if (sequence && sequence->tag == der::sequence && algorithm && algorithm->tag == der::objectIdentifier &&
-            digest && digest->tag == der::octetString) {
+        if (sequence && sequence->tag == der::kSequence && algorithm && algorithm->tag == der::kObjectIdentifier &&
+            digest && digest->tag == der::kOctetString) {
             into.push_back(
                 {hashTypeOfAlgorithm(algorithm->content), Bytes(digest->content.begin(), digest->content.end())});
         }
@@ -147,14 +148,14 @@ void readTaggedHashes(CMS_SignerInfo* signer, std::vector<CodeDirectoryHash>& in
 
 // The property-list form: {cdhashes = (<20 bytes>, ...)}.
 void readPlistHashes(CMS_SignerInfo* signer, std::vector<CodeDirectoryHash>& into) {
-    Owned<ASN1_OBJECT> type(OBJ_txt2obj(codeDirectoryHashesPlistOid, 1));
+    Owned<ASN1_OBJECT> type(OBJ_txt2obj(kCodeDirectoryHashesPlistOid, 1));
     const ASN1_TYPE* value = signedAttributeValue(signer, type.get(), 0);
     if (value == nullptr || value->type != V_ASN1_OCTET_STRING) {
         return;
     }
     const ByteView text(ASN1_STRING_get0_data(value->value.octet_string),
                         static_cast<std::size_t>(ASN1_STRING_length(value->value.octet_string)));
-    const Plist list = parsePlist(text, maximumAttributePlistBytes);
+    const Plist list = parsePlist(text, kMaximumAttributePlistBytes);
     plist_t hashes = dictionaryItem(list.get(), "cdhashes");
     if (hashes == nullptr || plist_get_node_type(hashes) != PLIST_ARRAY) {
         return;
@@ -183,14 +184,13 @@ std::optional<std::time_t> verifiedTimestamp(CMS_SignerInfo* signer, const std::
         return std::nullopt;
     }
     Owned<BIO> content(BIO_new(BIO_s_mem()));
-    TrustFailure failure;
-    const auto stamper = verifySigner(token.get(), nullptr, content.get(), failure);
+    const auto stamper = verifySigner(token.get(), nullptr, content.get());
     if (!stamper) {
         return std::nullopt;
     }
     char* contentBytes = nullptr;
     const long contentLength = BIO_get_mem_data(content.get(), &contentBytes);
-    const unsigned char* cursor = reinterpret_cast<const unsigned char*>(contentBytes);
+    const auto* cursor = reinterpret_cast<const unsigned char*>(contentBytes);
     Owned<TS_TST_INFO> info(d2i_TS_TST_INFO(nullptr, &cursor, contentLength));
     if (!info) {
         return std::nullopt;
@@ -211,14 +211,61 @@ std::optional<std::time_t> verifiedTimestamp(CMS_SignerInfo* signer, const std::
     const auto stampedAt = timeOf(TS_TST_INFO_get_time(info.get()));
     auto pool = certificatesOf(token.get());
     pool.insert(pool.end(), outerPool.begin(), outerPool.end());
-    if (!stampedAt || pool.size() > 2 * maximumCertificates ||
-        !trustedChain(stamper->second, pool, policy, *stampedAt, failure)) {
+    if (!stampedAt || pool.size() > 2 * kMaximumCertificates ||
+        !judgeChain(stamper->certificate, pool, policy, *stampedAt).trusted()) {
         return std::nullopt;
     }
     return stampedAt;
 }
 
+// The signer's certificate among those the signature carries.
+std::optional<Certificate> signerAmong(CMS_SignerInfo* signer, const std::vector<Certificate>& certificates) {
+    for (const auto& certificate : certificates) {
+        if (CMS_SignerInfo_cert_cmp(signer, certificate.get()) == 0) {
+            return certificate;
+        }
+    }
+    return std::nullopt;
+}
+
+// From the leaf up through the certificates that issued each, as far as the pool reaches.
+std::vector<Certificate> chainAbove(const Certificate& leaf, const std::vector<Certificate>& pool) {
+    std::vector<Certificate> chain{leaf};
+    while (chain.size() <= kMaximumCertificates) {
+        X509* current = chain.back().get();
+        if (X509_check_issued(current, current) == X509_V_OK) {
+            break;  // self-issued: the root
+        }
+        const auto issuer = std::find_if(pool.begin(), pool.end(), [current](const Certificate& candidate) {
+            return X509_check_issued(candidate.get(), current) == X509_V_OK;
+        });
+        if (issuer == pool.end()) {
+            break;
+        }
+        chain.push_back(*issuer);
+    }
+    return chain;
+}
+
 }  // namespace
+
+CmsDescription describeCmsSignature(ByteView cms, const TrustPolicy& policy) {
+    prepareCmsAlgorithms();
+    CmsDescription description;
+    auto message = decodeCms(cms);
+    STACK_OF(CMS_SignerInfo)* signers = message ? CMS_get0_SignerInfos(message.get()) : nullptr;
+    if (signers == nullptr || sk_CMS_SignerInfo_num(signers) != 1) {
+        return description;
+    }
+    CMS_SignerInfo* signer = sk_CMS_SignerInfo_value(signers, 0);
+    const auto pool = certificatesOf(message.get());
+    if (const auto leaf = signerAmong(signer, pool); leaf && pool.size() <= kMaximumCertificates) {
+        description.certificates = chainAbove(*leaf, pool);
+    }
+    description.signingTime = signingTimeOf(signer);
+    description.timestamp = verifiedTimestamp(signer, pool, policy);
+    return description;
+}
 
 bool CmsSignature::vouchesFor(HashType type, ByteView fullHash) const {
     return std::any_of(codeDirectoryHashes.begin(), codeDirectoryHashes.end(), [&](const CodeDirectoryHash& named) {
@@ -232,35 +279,39 @@ bool CmsSignature::vouchesFor(HashType type, ByteView fullHash) const {
     });
 }
 
-std::optional<CmsSignature> verifyCmsSignature(ByteView cms, ByteView signedContent, const TrustPolicy& policy,
-                                               std::time_t now, TrustFailure& failure) {
+CmsJudgement verifyCmsSignature(ByteView cms, ByteView signedContent, const TrustPolicy& policy, std::time_t now) {
+    prepareCmsAlgorithms();
+    CmsJudgement judgement;
+    const auto refuse = [&judgement](TrustProblem problem, std::string reason) {
+        judgement.problem = problem;
+        judgement.reason = std::move(reason);
+        return std::move(judgement);
+    };
     auto message = decodeCms(cms);
     if (!message) {
-        failure = {TrustProblem::SignatureInvalid, "the signature is not a CMS signed-data message"};
-        return std::nullopt;
+        return refuse(TrustProblem::SignatureInvalid, "the signature is not a CMS signed-data message");
     }
     Owned<BIO> content(BIO_new_mem_buf(signedContent.data(), static_cast<int>(signedContent.size())));
-    const auto signer = verifySigner(message.get(), content.get(), nullptr, failure);
+    const auto signer = verifySigner(message.get(), content.get(), nullptr);
     if (!signer) {
-        return std::nullopt;
+        return refuse(TrustProblem::SignatureInvalid, signer.reason());
     }
-    CmsSignature signature;
     const auto pool = certificatesOf(message.get());
-    if (pool.size() > maximumCertificates) {
-        failure = {TrustProblem::SignatureInvalid, "the signature carries too many certificates"};
-        return std::nullopt;
+    if (pool.size() > kMaximumCertificates) {
+        return refuse(TrustProblem::SignatureInvalid, "the signature carries too many certificates");
     }
-    signature.signingTime = signingTimeOf(signer->first);
-    signature.timestamp = verifiedTimestamp(signer->first, pool, policy);
+    CmsSignature& signature = judgement.signature;
+    signature.signingTime = signingTimeOf(signer->info);
+    signature.timestamp = verifiedTimestamp(signer->info, pool, policy);
     signature.judgedAt = signature.timestamp.value_or(signature.signingTime.value_or(now));
-    readTaggedHashes(signer->first, signature.codeDirectoryHashes);
-    readPlistHashes(signer->first, signature.codeDirectoryHashes);
-    auto chain = trustedChain(signer->second, pool, policy, signature.judgedAt, failure);
-    if (!chain) {
-        return std::nullopt;
+    readTaggedHashes(signer->info, signature.codeDirectoryHashes);
+    readPlistHashes(signer->info, signature.codeDirectoryHashes);
+    auto chain = judgeChain(signer->certificate, pool, policy, signature.judgedAt);
+    if (!chain.trusted()) {
+        return refuse(chain.problem, chain.reason);
     }
-    signature.chain = std::move(*chain);
-    return signature;
+    signature.chain = std::move(chain.chain);
+    return judgement;
 }
 
 }  // namespace ns::codesign

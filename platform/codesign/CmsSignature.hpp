@@ -41,9 +41,30 @@ struct CmsSignature {
     bool vouchesFor(HashType type, ByteView fullHash) const;
 };
 
-// Checks the signature over signedContent (the primary code directory) and the
-// signer's chain; nothing, with the reason in failure, when either fails.
-std::optional<CmsSignature> verifyCmsSignature(ByteView cms, ByteView signedContent, const TrustPolicy& policy,
-                                               std::time_t now, TrustFailure& failure);
+// The judgement of a CMS signature: the signature with its trusted chain, or
+// the problem found and its reason.
+struct CmsJudgement {
+    TrustProblem problem = TrustProblem::None;
+    std::string reason;
+    CmsSignature signature;  // meaningful when problem is None
+
+    bool valid() const { return problem == TrustProblem::None; }
+};
+
+// What a CMS signature says about itself, read without judging it: the
+// signer's certificate and those above it, each issued by the next, as the
+// signature carries them; the signing time; and the time of a secure
+// timestamp that checks out.
+struct CmsDescription {
+    std::vector<Certificate> certificates;  // leaf first; empty when the signature does not decode
+    std::optional<std::time_t> signingTime;
+    std::optional<std::time_t> timestamp;
+};
+
+CmsDescription describeCmsSignature(ByteView cms, const TrustPolicy& policy);
+
+// Checks the signature over signedContent (the primary code directory) and
+// the signer's chain.
+CmsJudgement verifyCmsSignature(ByteView cms, ByteView signedContent, const TrustPolicy& policy, std::time_t now);
 
 }  // namespace ns::codesign

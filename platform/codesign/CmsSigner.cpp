@@ -4,6 +4,7 @@
 #include <openssl/cms.h>
 #include <openssl/x509.h>
 
+#include "platform/codesign/Crypto.hpp"
 #include "platform/codesign/Der.hpp"
 #include "platform/codesign/Plist.hpp"
 
@@ -11,9 +12,9 @@ namespace ns::codesign {
 
 namespace {
 
-constexpr const char* codeDirectoryHashesPlistOid = "1.2.840.113635.100.9.1";
-constexpr const char* codeDirectoryHashesOid = "1.2.840.113635.100.9.2";
-constexpr std::size_t fixedReserve = 16u << 10;
+constexpr const char* kCodeDirectoryHashesPlistOid = "1.2.840.113635.100.9.1";
+constexpr const char* kCodeDirectoryHashesOid = "1.2.840.113635.100.9.2";
+constexpr std::size_t kFixedReserve = 16u << 10;
 
 struct OpenSslDeleter {
     void operator()(CMS_ContentInfo* cms) const { CMS_ContentInfo_free(cms); }
@@ -41,13 +42,13 @@ bool addHashesAsPlist(CMS_SignerInfo* signer, const std::vector<SignedDirectory>
     }
     plist_dict_set_item(root.get(), "cdhashes", hashes);
     const std::string xml = plistToXml(root.get());
-    Owned<ASN1_OBJECT> type(OBJ_txt2obj(codeDirectoryHashesPlistOid, 1));
+    Owned<ASN1_OBJECT> type(OBJ_txt2obj(kCodeDirectoryHashesPlistOid, 1));
     return CMS_signed_add1_attr_by_OBJ(signer, type.get(), V_ASN1_OCTET_STRING, xml.data(),
                                        static_cast<int>(xml.size())) == 1;
 }
 
 bool addTaggedHashes(CMS_SignerInfo* signer, const std::vector<SignedDirectory>& directories) {
-    Owned<ASN1_OBJECT> type(OBJ_txt2obj(codeDirectoryHashesOid, 1));
+    Owned<ASN1_OBJECT> type(OBJ_txt2obj(kCodeDirectoryHashesOid, 1));
     X509_ATTRIBUTE* attribute = X509_ATTRIBUTE_create_by_OBJ(nullptr, type.get(), 0, nullptr, 0);
     if (attribute == nullptr) {
         return false;
@@ -55,10 +56,10 @@ bool addTaggedHashes(CMS_SignerInfo* signer, const std::vector<SignedDirectory>&
     bool sound = true;
     for (const auto& directory : directories) {
         Bytes pair;
-        appendDerElement(pair, der::objectIdentifier, algorithmIdentifier(directory.type));
-        appendDerElement(pair, der::octetString, directory.hash);
+        appendDerElement(pair, der::kObjectIdentifier, algorithmIdentifier(directory.type));
+        appendDerElement(pair, der::kOctetString, directory.hash);
         Bytes sequence;
-        appendDerElement(sequence, der::sequence, pair);
+        appendDerElement(sequence, der::kSequence, pair);
         Owned<ASN1_STRING> encoded(ASN1_STRING_type_new(V_ASN1_SEQUENCE));
         sound = sound && encoded &&
                 ASN1_STRING_set(encoded.get(), sequence.data(), static_cast<int>(sequence.size())) == 1 &&
@@ -87,17 +88,18 @@ bool addTimestamp(CMS_SignerInfo* signer, const SigningIdentity& identity) {
 }  // namespace
 
 std::size_t cmsSignatureReserve(const SigningIdentity& identity) {
-    std::size_t reserve = fixedReserve;
+    std::size_t reserve = kFixedReserve;
     for (const auto& certificate : identity.chain) {
         reserve += certificate.der().size();
     }
     return identity.timestamp ? reserve * 2 : reserve;
 }
 
-std::optional<Bytes> signCodeDirectories(const SigningIdentity& identity, ByteView primaryDirectory,
-                                         const std::vector<SignedDirectory>& directories) {
+Result<Bytes> signCodeDirectories(const SigningIdentity& identity, ByteView primaryDirectory,
+                                  const std::vector<SignedDirectory>& directories) {
+    prepareCmsAlgorithms();
     if (!identity.key || identity.chain.empty()) {
-        return std::nullopt;
+        return fail("the signing identity has no key or no certificate");
     }
     Owned<STACK_OF(X509)> extra(sk_X509_new_null());
     for (std::size_t index = 1; index < identity.chain.size(); ++index) {
@@ -110,17 +112,17 @@ std::optional<Bytes> signCodeDirectories(const SigningIdentity& identity, ByteVi
             : nullptr;
     if (signer == nullptr || !addSigningTime(signer, identity.signingTime.value_or(std::time(nullptr))) ||
         !addHashesAsPlist(signer, directories) || !addTaggedHashes(signer, directories)) {
-        return std::nullopt;
+        return fail("the identity could not sign");
     }
     Owned<BIO> content(BIO_new_mem_buf(primaryDirectory.data(), static_cast<int>(primaryDirectory.size())));
     if (CMS_final(cms.get(), content.get(), nullptr, flags) != 1 ||
         (identity.timestamp && !addTimestamp(signer, identity))) {
-        return std::nullopt;
+        return fail("the identity could not sign");
     }
     unsigned char* encoded = nullptr;
     const int length = i2d_CMS_ContentInfo(cms.get(), &encoded);
     if (length <= 0) {
-        return std::nullopt;
+        return fail("the signature could not be encoded");
     }
     Bytes bytes(encoded, encoded + length);
     OPENSSL_free(encoded);

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/base/Result.hpp"
 #include "platform/codesign/Bytes.hpp"
 #include "platform/codesign/Certificate.hpp"
 #include "platform/codesign/Digest.hpp"
@@ -33,9 +34,9 @@ struct SignedDirectory {
     Bytes hash;  // the full hash of the code directory blob
 };
 
-// The CMS signature (DER); nothing when OpenSSL refuses to sign.
-std::optional<Bytes> signCodeDirectories(const SigningIdentity& identity, ByteView primaryDirectory,
-                                         const std::vector<SignedDirectory>& directories);
+// The CMS signature (DER); fails when OpenSSL refuses to sign.
+Result<Bytes> signCodeDirectories(const SigningIdentity& identity, ByteView primaryDirectory,
+                                  const std::vector<SignedDirectory>& directories);
 
 // Room to leave for the signature before it is made.
 std::size_t cmsSignatureReserve(const SigningIdentity& identity);

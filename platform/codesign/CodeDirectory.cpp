@@ -10,16 +10,16 @@ namespace ns::codesign {
 namespace {
 
 std::size_t headerSizeFor(std::uint32_t version) {
-    if (version >= directory::linkageVersion) return 108;
-    if (version >= directory::runtimeVersion) return 96;
-    if (version >= directory::executableSegmentVersion) return 88;
-    if (version >= directory::codeLimit64Version) return 64;
-    if (version >= directory::teamVersion) return 52;
-    if (version >= directory::scatterVersion) return 48;
+    if (version >= directory::kLinkageVersion) return 108;
+    if (version >= directory::kRuntimeVersion) return 96;
+    if (version >= directory::kExecutableSegmentVersion) return 88;
+    if (version >= directory::kCodeLimit64Version) return 64;
+    if (version >= directory::kTeamVersion) return 52;
+    if (version >= directory::kScatterVersion) return 48;
     return 44;
 }
 
-constexpr std::size_t builtHeaderSize = 88;  // version 0x20400
+constexpr std::size_t kBuiltHeaderSize = 88;  // version 0x20400
 
 bool readOptionalString(const ByteReader& reader, std::uint32_t offset, std::string& into) {
     if (offset == 0) {
@@ -34,25 +34,25 @@ bool readOptionalString(const ByteReader& reader, std::uint32_t offset, std::str
 }
 
 bool readVersionedFields(const ByteReader& reader, CodeDirectory& directory) {
-    if (directory.version >= directory::scatterVersion) {
+    if (directory.version >= directory::kScatterVersion) {
         directory.hasScatter = reader.u32(44).value_or(0) != 0;
     }
-    if (directory.version >= directory::teamVersion &&
+    if (directory.version >= directory::kTeamVersion &&
         !readOptionalString(reader, reader.u32(48).value_or(0), directory.teamIdentifier)) {
         return false;
     }
-    if (directory.version >= directory::codeLimit64Version) {
+    if (directory.version >= directory::kCodeLimit64Version) {
         const auto wideLimit = reader.u64(56).value_or(0);
         if (wideLimit != 0) {
             directory.codeLimit = wideLimit;
         }
     }
-    if (directory.version >= directory::executableSegmentVersion) {
+    if (directory.version >= directory::kExecutableSegmentVersion) {
         directory.executableSegmentBase = reader.u64(64).value_or(0);
         directory.executableSegmentLimit = reader.u64(72).value_or(0);
         directory.executableSegmentFlags = reader.u64(80).value_or(0);
     }
-    if (directory.version >= directory::runtimeVersion) {
+    if (directory.version >= directory::kRuntimeVersion) {
         directory.runtimeVersion = reader.u32(88).value_or(0);
     }
     return true;
@@ -96,18 +96,18 @@ Bytes CodeDirectory::truncatedHash() const {
     return full;
 }
 
-std::optional<CodeDirectory> parseCodeDirectory(ByteView blobBytes) {
-    const auto whole = readBlob(blobBytes, blob::codeDirectory);
+Result<CodeDirectory> parseCodeDirectory(ByteView blobBytes) {
+    const auto whole = readBlob(blobBytes, blob::kCodeDirectory);
     if (!whole) {
-        return std::nullopt;
+        return whole.failure();
     }
     const ByteReader reader(*whole);
     CodeDirectory directory;
     directory.bytes = *whole;
     directory.version = reader.u32(8).value_or(0);
-    if (directory.version < directory::earliestVersion || (directory.version >> 16) != 2 ||
+    if (directory.version < directory::kEarliestVersion || (directory.version >> 16) != 2 ||
         whole->size() < headerSizeFor(directory.version)) {
-        return std::nullopt;
+        return fail("a code directory of an unknown version, or cut short");
     }
     directory.flags = *reader.u32(12);
     const std::uint64_t hashOffset = *reader.u32(16);
@@ -121,21 +121,21 @@ std::optional<CodeDirectory> parseCodeDirectory(ByteView blobBytes) {
     directory.pageSizeLog2 = *reader.u8(39);
 
     if (!isKnownHashType(hashType) || directory.hashSize != digestLength(static_cast<HashType>(hashType)) ||
-        directory.specialSlotCount > directory::maximumSpecialSlots ||
+        directory.specialSlotCount > directory::kMaximumSpecialSlots ||
         (directory.pageSizeLog2 != 0 && (directory.pageSizeLog2 < 8 || directory.pageSizeLog2 > 24))) {
-        return std::nullopt;
+        return fail("a code directory with an unknown hash or page size");
     }
     directory.hashType = static_cast<HashType>(hashType);
     const std::uint64_t specialBytes = std::uint64_t{directory.specialSlotCount} * directory.hashSize;
     const std::uint64_t codeBytes = std::uint64_t{directory.codeSlotCount} * directory.hashSize;
     if (hashOffset < specialBytes || hashOffset - specialBytes < headerSizeFor(directory.version) ||
         !fitsWithin(hashOffset, codeBytes, whole->size())) {
-        return std::nullopt;
+        return fail("a code directory's hashes lie outside it");
     }
     directory.hashOffset = hashOffset;
     const auto identifier = reader.cString(identifierOffset);
     if (!identifier || !readVersionedFields(reader, directory)) {
-        return std::nullopt;
+        return fail("a code directory's identifier or team lies outside it");
     }
     directory.identifier = std::string(*identifier);
     return directory;
@@ -147,13 +147,13 @@ bool isEmptySlot(ByteView slot) {
 
 std::size_t codeDirectorySize(const std::string& identifier, HashType hashType, std::size_t specialSlotCount,
                               std::uint64_t codeSlotCount) {
-    return builtHeaderSize + identifier.size() + 1 +
+    return kBuiltHeaderSize + identifier.size() + 1 +
            (specialSlotCount + static_cast<std::size_t>(codeSlotCount)) * digestLength(hashType);
 }
 
 Bytes buildCodeDirectory(const CodeDirectoryContents& contents) {
     const std::size_t hashSize = digestLength(contents.hashType);
-    const std::size_t identifierOffset = builtHeaderSize;
+    const std::size_t identifierOffset = kBuiltHeaderSize;
     const std::size_t hashOffset =
         identifierOffset + contents.identifier.size() + 1 + contents.specialSlots.size() * hashSize;
     const std::size_t total = hashOffset + contents.codeSlots.size() * hashSize;
@@ -161,9 +161,9 @@ Bytes buildCodeDirectory(const CodeDirectoryContents& contents) {
 
     Bytes out;
     out.reserve(total);
-    appendBigEndian32(out, blob::codeDirectory);
+    appendBigEndian32(out, blob::kCodeDirectory);
     appendBigEndian32(out, static_cast<std::uint32_t>(total));
-    appendBigEndian32(out, directory::executableSegmentVersion);
+    appendBigEndian32(out, directory::kExecutableSegmentVersion);
     appendBigEndian32(out, contents.flags);
     appendBigEndian32(out, static_cast<std::uint32_t>(hashOffset));
     appendBigEndian32(out, static_cast<std::uint32_t>(identifierOffset));
@@ -184,8 +184,8 @@ Bytes buildCodeDirectory(const CodeDirectoryContents& contents) {
     appendBigEndian64(out, contents.executableSegmentFlags);
     append(out, viewOf(contents.identifier));
     out.push_back(0);
-    for (auto slot = contents.specialSlots.rbegin(); slot != contents.specialSlots.rend(); ++slot) {
-        append(out, *slot);
+    for (std::size_t index = contents.specialSlots.size(); index-- > 0;) {  // the last slot comes first
+        append(out, contents.specialSlots[index]);
     }
     for (const auto& page : contents.codeSlots) {
         append(out, page);

@@ -4,30 +4,30 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/base/Result.hpp"
 #include "platform/codesign/Bytes.hpp"
 #include "platform/codesign/Digest.hpp"
 
 namespace ns::codesign {
 
 namespace directory {
-inline constexpr std::uint32_t earliestVersion = 0x20001;
-inline constexpr std::uint32_t scatterVersion = 0x20100;
-inline constexpr std::uint32_t teamVersion = 0x20200;
-inline constexpr std::uint32_t codeLimit64Version = 0x20300;
-inline constexpr std::uint32_t executableSegmentVersion = 0x20400;
-inline constexpr std::uint32_t runtimeVersion = 0x20500;
-inline constexpr std::uint32_t linkageVersion = 0x20600;
-inline constexpr std::uint32_t flagAdhoc = 0x2;
-inline constexpr std::uint32_t flagRuntime = 0x10000;
-inline constexpr std::uint32_t flagLinkerSigned = 0x20000;
-inline constexpr std::uint64_t executableSegmentMainBinary = 0x1;
-inline constexpr std::uint8_t defaultPageSizeLog2 = 12;
+inline constexpr std::uint32_t kEarliestVersion = 0x20001;
+inline constexpr std::uint32_t kScatterVersion = 0x20100;
+inline constexpr std::uint32_t kTeamVersion = 0x20200;
+inline constexpr std::uint32_t kCodeLimit64Version = 0x20300;
+inline constexpr std::uint32_t kExecutableSegmentVersion = 0x20400;
+inline constexpr std::uint32_t kRuntimeVersion = 0x20500;
+inline constexpr std::uint32_t kLinkageVersion = 0x20600;
+inline constexpr std::uint32_t kFlagAdhoc = 0x2;
+inline constexpr std::uint32_t kFlagRuntime = 0x10000;
+inline constexpr std::uint32_t kFlagLinkerSigned = 0x20000;
+inline constexpr std::uint64_t kExecutableSegmentMainBinary = 0x1;
+inline constexpr std::uint8_t kDefaultPageSizeLog2 = 12;
 // More special slots than any signer writes; a larger count is hostile.
-inline constexpr std::uint32_t maximumSpecialSlots = 64;
+inline constexpr std::uint32_t kMaximumSpecialSlots = 64;
 }  // namespace directory
 
 struct CodeDirectory {
@@ -59,23 +59,23 @@ struct CodeDirectory {
     // The number of pages the code limit and page size call for.
     std::uint64_t expectedCodeSlotCount() const;
     std::uint64_t pageSize() const;
-    bool isAdhoc() const { return (flags & directory::flagAdhoc) != 0; }
+    bool isAdhoc() const { return (flags & directory::kFlagAdhoc) != 0; }
     // The hash of the whole directory blob with its own hash type, and the
     // 20-byte form that requirements and sealed nested code use.
     Bytes hash() const;
     Bytes truncatedHash() const;
 };
 
-std::optional<CodeDirectory> parseCodeDirectory(ByteView blobBytes);
+Result<CodeDirectory> parseCodeDirectory(ByteView blobBytes);
 
 // True when every byte of a slot is zero: the slot is unused.
 bool isEmptySlot(ByteView slot);
 
 struct CodeDirectoryContents {
     std::string identifier;
-    std::uint32_t flags = directory::flagAdhoc;
+    std::uint32_t flags = directory::kFlagAdhoc;
     HashType hashType = HashType::Sha256;
-    std::uint8_t pageSizeLog2 = directory::defaultPageSizeLog2;
+    std::uint8_t pageSizeLog2 = directory::kDefaultPageSizeLog2;
     std::uint64_t codeLimit = 0;
     std::vector<Bytes> specialSlots;  // index 0 is special slot 1
     std::vector<Bytes> codeSlots;

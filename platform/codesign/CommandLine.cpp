@@ -1,49 +1,68 @@
-// Parsing and running codesign command lines.
+// Parsing codesign command lines.
 #include "platform/codesign/CommandLine.hpp"
 
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
-
-#include "platform/codesign/BundleLayout.hpp"
-#include "platform/codesign/CodeDirectory.hpp"
-#include "platform/codesign/Display.hpp"
-#include "platform/codesign/Signer.hpp"
-#include "platform/codesign/Verifier.hpp"
+#include <charconv>
+#include <iterator>
+#include <string_view>
 
 namespace ns::codesign {
 
 namespace {
 
-constexpr const char* usageText =
-    "Usage: codesign --verify [-v...] PATH...   (or: codesign -v[v...] PATH...)\n"
-    "       codesign -d [-v] [--entitlements :-] PATH...\n"
-    "       codesign --sign - [--entitlements FILE] [--identifier ID] [--force] [-o runtime] PATH...\n";
+enum class Takes { Nothing, Value, OptionalValue };  // an optional value only as --name=value
 
-constexpr const char* helpText =
-    "Verifies, shows and signs the code signatures of Mach-O files and bundles.\n"
-    "\n"
-    "  --verify               check that each PATH's signature is valid on disk and that the code\n"
-    "                         satisfies its designated requirement (-v alone means --verify)\n"
-    "  -d, --display          show each PATH's main executable (on standard error)\n"
-    "  --entitlements :-      with -d: print the signed entitlements property list on standard output\n"
-    "  --entitlements FILE    with --sign: sign with the entitlements in the property list FILE\n"
-    "  -s, --sign -           sign each PATH ad hoc (no identity)\n"
-    "  -i, --identifier ID    with --sign: the signing identifier (default: the bundle identifier,\n"
-    "                         or the file name)\n"
-    "  -f, --force            with --sign: replace an existing signature\n"
-    "  -o, --options runtime  with --sign: mark the code for the hardened runtime\n"
-    "  -v, --verbose[=N]      say more (repeat for more)\n"
-    "  -h, --help             show this help\n"
-    "\n"
-    "Exit status: 0 success, 1 failure, 2 usage error, 3 designated requirement not satisfied.\n";
+struct KnownOption {
+    std::string_view longName;
+    char shortName;  // 0: long form only
+    Takes takes;
+};
+
+constexpr KnownOption kOptions[] = {
+    {"verify", 'v', Takes::Nothing},
+    {"display", 'd', Takes::Nothing},
+    {"sign", 's', Takes::Value},
+    {"remove-signature", 0, Takes::Nothing},
+    {"help", 'h', Takes::Nothing},
+    {"verbose", 0, Takes::OptionalValue},
+    {"deep", 0, Takes::Nothing},
+    {"strict", 0, Takes::OptionalValue},
+    {"test-requirement", 'R', Takes::Value},
+    {"requirements", 'r', Takes::Value},
+    {"architecture", 'a', Takes::Value},
+    {"all-architectures", 0, Takes::Nothing},
+    {"identifier", 'i', Takes::Value},
+    {"entitlements", 0, Takes::Value},
+    {"force", 'f', Takes::Nothing},
+    {"options", 'o', Takes::Value},
+    {"timestamp", 0, Takes::OptionalValue},
+    {"xml", 0, Takes::Nothing},
+};
+
+const KnownOption* findLong(std::string_view name) {
+    for (const auto& known : kOptions) {
+        if (known.longName == name) {
+            return &known;
+        }
+    }
+    return nullptr;
+}
+
+const KnownOption* findShort(char name) {
+    for (const auto& known : kOptions) {
+        if (known.shortName == name && name != 0) {
+            return &known;
+        }
+    }
+    return nullptr;
+}
 
 class Parser {
 public:
     explicit Parser(const std::vector<std::string>& arguments) : arguments_(arguments) {}
 
-    CommandLine parse() {
-        for (index_ = 0; index_ < arguments_.size() && line_.error.empty(); ++index_) {
+    Result<CommandLine> parse() {
+        for (index_ = 0; index_ < arguments_.size() && status_; ++index_) {
             const std::string& argument = arguments_[index_];
             if (argument == "--") {
                 line_.paths.insert(line_.paths.end(), arguments_.begin() + static_cast<std::ptrdiff_t>(index_ + 1),
@@ -58,242 +77,208 @@ public:
                 line_.paths.push_back(argument);
             }
         }
-        checkComplete();
+        if (status_) {
+            checkComplete();
+        }
+        if (!status_) {
+            return status_.failure();
+        }
         return line_;
     }
 
 private:
-    void setMode(CommandMode mode) {
-        if (line_.mode != CommandMode::None && line_.mode != mode && line_.mode != CommandMode::Help) {
-            line_.error = "only one of --verify, -d and --sign may be given";
-        }
-        if (line_.mode != CommandMode::Help) {
-            line_.mode = mode;
+    void refuse(std::string message) {
+        if (status_) {
+            status_ = fail(std::move(message));
         }
     }
 
-    std::optional<std::string> value(const std::string& option, const std::optional<std::string>& attached) {
+    void setMode(CommandMode mode) {
+        if (line_.mode == CommandMode::Help) {
+            return;
+        }
+        // A -v that stood alone meant --verify until another form was named.
+        if (line_.mode == CommandMode::Verify && verifyFromShortV_ && mode != CommandMode::Verify) {
+            verifyFromShortV_ = false;
+            ++line_.verbosity;
+        } else if (line_.mode != CommandMode::None && line_.mode != mode) {
+            refuse("only one of --verify, -d, --sign and --remove-signature may be given");
+            return;
+        }
+        line_.mode = mode;
+    }
+
+    // -v names the verify form when no form is named yet; every further -v says more.
+    void shortV() {
+        if (line_.mode == CommandMode::None) {
+            line_.mode = CommandMode::Verify;
+            verifyFromShortV_ = true;
+        } else {
+            ++line_.verbosity;
+        }
+    }
+
+    void apply(const KnownOption& known, const std::optional<std::string>& value, bool asShort) {
+        const std::string_view name = known.longName;
+        if (name == "verify") {
+            if (asShort) {
+                shortV();
+            } else {
+                setMode(CommandMode::Verify);
+                verifyFromShortV_ = false;
+            }
+        } else if (name == "display") {
+            setMode(CommandMode::Display);
+        } else if (name == "sign") {
+            setMode(CommandMode::Sign);
+            line_.identity = value;
+        } else if (name == "remove-signature") {
+            setMode(CommandMode::RemoveSignature);
+        } else if (name == "help") {
+            line_.mode = CommandMode::Help;
+        } else if (name == "verbose") {
+            verbosity(value);
+        } else if (name == "deep") {
+            line_.deep = true;
+        } else if (name == "strict") {
+            line_.strict = true;  // every strict check applies, whichever are named
+        } else if (name == "test-requirement") {
+            line_.testRequirements.push_back(*value);
+        } else if (name == "requirements") {
+            line_.requirements = value;
+        } else if (name == "architecture") {
+            line_.architecture = value;
+        } else if (name == "all-architectures") {
+            line_.allArchitectures = true;
+        } else if (name == "identifier") {
+            line_.identifier = value;
+        } else if (name == "entitlements") {
+            line_.entitlements = value;
+        } else if (name == "force") {
+            line_.force = true;
+        } else if (name == "options") {
+            auto flags = signingFlagsNamed(*value);
+            if (!flags) {
+                refuse(flags.reason());
+            } else {
+                line_.signingFlags |= *flags;
+            }
+        } else if (name == "timestamp") {
+            line_.timestamp = value.value_or("");
+        } else if (name == "xml") {
+            line_.xml = true;
+        }
+    }
+
+    void verbosity(const std::optional<std::string>& value) {
+        if (!value) {
+            ++line_.verbosity;
+            return;
+        }
+        int level = 0;
+        const auto [end, error] = std::from_chars(value->data(), value->data() + value->size(), level);
+        if (error != std::errc() || end != value->data() + value->size() || level < 0) {
+            refuse("--verbose takes a number, not " + *value);
+            return;
+        }
+        line_.verbosity = level;
+    }
+
+    // The value of an option that needs one: attached, or the next argument.
+    std::optional<std::string> requiredValue(const std::string& shown, const std::optional<std::string>& attached) {
         if (attached) {
             return attached;
         }
         if (index_ + 1 >= arguments_.size()) {
-            line_.error = "option " + option + " needs a value";
+            refuse("option " + shown + " requires an argument");
             return std::nullopt;
         }
         return arguments_[++index_];
     }
 
-    void option(const std::string& name, const std::optional<std::string>& attached, bool isLong) {
-        const std::string shown = (isLong ? "--" : "-") + name;
-        if (name == "verify") {
-            setMode(CommandMode::Verify);
-        } else if (name == "display" || name == "d") {
-            setMode(CommandMode::Display);
-        } else if (name == "sign" || name == "s") {
-            setMode(CommandMode::Sign);
-            line_.identity = value(shown, attached);
-        } else if (name == "help" || name == "h") {
-            line_.mode = CommandMode::Help;
-        } else if (name == "verbose" || name == "v") {
-            line_.verbosity = attached ? std::max(0, std::atoi(attached->c_str())) : line_.verbosity + 1;
-        } else if (name == "entitlements") {
-            line_.entitlements = value(shown, attached);
-        } else if (name == "identifier" || name == "i") {
-            line_.identifier = value(shown, attached);
-        } else if (name == "force" || name == "f") {
-            line_.force = true;
-        } else if (name == "options" || name == "o") {
-            const auto flags = value(shown, attached);
-            line_.hardenedRuntime = line_.hardenedRuntime || flags == "runtime";
-            if (flags && *flags != "runtime") {
-                line_.error = "unsupported signing option " + *flags;
-            }
-        } else {
-            line_.error = "unrecognized option `" + shown + "'";
+    void longOption(const std::string& text) {
+        const auto equals = text.find('=');
+        const std::string name = text.substr(0, equals);
+        const auto attached = equals == std::string::npos ? std::nullopt : std::optional(text.substr(equals + 1));
+        const KnownOption* known = findLong(name);
+        if (known == nullptr) {
+            refuse("unrecognized option `--" + name + "'");
+            return;
+        }
+        if (known->takes == Takes::Nothing && attached) {
+            refuse("option `--" + name + "' doesn't allow an argument");
+            return;
+        }
+        const auto value = known->takes == Takes::Value ? requiredValue("--" + name, attached) : attached;
+        if (status_) {
+            apply(*known, value, false);
         }
     }
 
-    void longOption(const std::string& text) {
-        const auto equals = text.find('=');
-        option(text.substr(0, equals),
-               equals == std::string::npos ? std::nullopt : std::optional(text.substr(equals + 1)), true);
-    }
-
-    // Short options may be grouped ("-dvv"); one that takes a value ends the group.
+    // Classic options may be grouped ("-dvv"); one that takes a value takes
+    // the rest of the group ("-r-", "-R=anchor apple") or the next argument.
     void shortOptions(const std::string& group) {
-        for (std::size_t at = 0; at < group.size() && line_.error.empty(); ++at) {
-            const std::string name(1, group[at]);
-            const bool takesValue = name == "s" || name == "i" || name == "o";
-            if (takesValue && at + 1 < group.size()) {
-                option(name, group.substr(at + 1), false);
+        for (std::size_t at = 0; at < group.size() && status_; ++at) {
+            const KnownOption* known = findShort(group[at]);
+            if (known == nullptr) {
+                refuse(std::string("invalid option -- ") + group[at]);
                 return;
             }
-            option(name, std::nullopt, false);
+            if (known->takes == Takes::Value) {
+                const auto rest = at + 1 < group.size() ? std::optional(group.substr(at + 1)) : std::nullopt;
+                const auto value = requiredValue(std::string("-") + group[at], rest);
+                if (status_) {
+                    apply(*known, value, true);
+                }
+                return;
+            }
+            apply(*known, std::nullopt, true);
         }
     }
 
     void checkComplete() {
-        if (!line_.error.empty() || line_.mode == CommandMode::Help) {
+        if (line_.mode == CommandMode::Help) {
             return;
         }
-        // As with the original tool, -v alone asks for verification; only the
-        // ones after the first add verbosity.
-        if (line_.mode == CommandMode::None && line_.verbosity > 0) {
-            line_.mode = CommandMode::Verify;
-            --line_.verbosity;
-        }
         if (line_.mode == CommandMode::None) {
-            line_.error = "one of --verify, -d or --sign is needed";
+            refuse("no operation given: one of -v (--verify), -d (--display), -s (--sign) or --remove-signature");
         } else if (line_.paths.empty()) {
-            line_.error = "no path given";
-        } else if (line_.mode == CommandMode::Sign && line_.identity != "-") {
-            line_.error = "only ad-hoc signing (--sign -) is supported";
+            refuse("no path given");
+        } else if (!line_.testRequirements.empty() && line_.mode != CommandMode::Verify) {
+            refuse("-R (--test-requirement) is for verifying");
         }
     }
 
     const std::vector<std::string>& arguments_;
     std::size_t index_ = 0;
     CommandLine line_;
+    bool verifyFromShortV_ = false;
+    Result<void> status_;
 };
-
-std::string verdictMessage(Verdict verdict) {
-    switch (verdict) {
-        case Verdict::Valid: return "valid on disk";
-        case Verdict::NoSuchFile: return "No such file or directory";
-        case Verdict::BundleFormatUnrecognized: return "bundle format unrecognized, invalid, or unsuitable";
-        case Verdict::NotSigned: return "code object is not signed at all";
-        case Verdict::StrictValidationFailed: return "main executable failed strict validation";
-        case Verdict::InvalidSignature: return "invalid signature (code or signature have been modified)";
-        case Verdict::InvalidInfoPlist: return "invalid Info.plist (plist or signature have been modified)";
-        case Verdict::ResourcesMissingFromSignature:
-            return "code has no resources but signature indicates they must be present";
-        case Verdict::ResourcesInvalid: return "a sealed resource is missing or invalid";
-        case Verdict::CertificateNotTrusted: return "CSSMERR_TP_NOT_TRUSTED";
-        case Verdict::CertificateExpired: return "CSSMERR_TP_CERT_EXPIRED";
-        case Verdict::CertificateNotYetValid: return "CSSMERR_TP_CERT_NOT_VALID_YET";
-        case Verdict::RequirementNotSatisfied: return "does not satisfy its designated Requirement";
-    }
-    return "unknown error";
-}
-
-const char* issueLabel(ResourceIssue::Kind kind) {
-    switch (kind) {
-        case ResourceIssue::Kind::Modified: return "file modified: ";
-        case ResourceIssue::Kind::Added: return "file added: ";
-        case ResourceIssue::Kind::Missing: return "file missing: ";
-    }
-    return "";
-}
-
-int verifyOne(const CommandLine& line, const std::string& path, std::ostream& err) {
-    const VerificationResult result = verifyCode(path);
-    if (result.verdict == Verdict::Valid) {
-        if (line.verbosity > 0) {
-            err << path << ": valid on disk\n" << path << ": satisfies its Designated Requirement\n";
-        }
-        return exit_status::success;
-    }
-    err << path << ": " << verdictMessage(result.verdict) << "\n";
-    if (!result.architecture.empty()) {
-        err << "In architecture: " << result.architecture << "\n";
-    }
-    for (const auto& issue : result.resourceIssues) {
-        err << issueLabel(issue.kind) << joinPath(result.resourceFolder, issue.relativePath) << "\n";
-    }
-    if (line.verbosity > 3 && !result.reason.empty()) {
-        err << "Detail: " << result.reason << "\n";
-    }
-    return result.verdict == Verdict::RequirementNotSatisfied ? exit_status::requirementFailed : exit_status::failure;
-}
-
-bool writeEntitlements(const CommandLine& line, const DisplayedCode& shown, std::ostream& out, std::ostream& err) {
-    if (!line.entitlements || !shown.entitlementsXml) {
-        return true;
-    }
-    const std::string& target = *line.entitlements;
-    const bool asXml = !target.empty() && target[0] == ':';
-    const std::string destination = asXml ? target.substr(1) : target;
-    const std::string content = asXml ? *shown.entitlementsXml : std::string(textOf(*shown.entitlementsBlob));
-    err.flush();  // the executable line comes first when both streams share a pipe
-    if (destination == "-") {
-        out << content;
-        out.flush();
-        return true;
-    }
-    std::ofstream file(destination, std::ios::binary | std::ios::trunc);
-    file << content;
-    return static_cast<bool>(file);
-}
-
-int displayOne(const CommandLine& line, const std::string& path, std::ostream& out, std::ostream& err) {
-    const DisplayedCode shown = displayCode(path);
-    if (shown.problem != Verdict::Valid) {
-        err << path << ": " << verdictMessage(shown.problem) << "\n";
-        if (!shown.architecture.empty()) {
-            err << "In architecture: " << shown.architecture << "\n";
-        }
-        return exit_status::failure;
-    }
-    err << "Executable=" << shown.executable << "\n";
-    if (line.verbosity > 0) {
-        for (const auto& summaryLine : shown.summary) {
-            err << summaryLine << "\n";
-        }
-    }
-    if (!writeEntitlements(line, shown, out, err)) {
-        err << path << ": cannot write the entitlements to " << *line.entitlements << "\n";
-        return exit_status::failure;
-    }
-    return exit_status::success;
-}
-
-int signOne(const CommandLine& line, const std::string& path, std::ostream& err) {
-    SigningOptions options;
-    options.identifier = line.identifier;
-    options.entitlementsPath = line.entitlements;
-    options.force = line.force;
-    options.flags = line.hardenedRuntime ? directory::flagRuntime : 0;
-    const SigningOutcome outcome = signCode(path, options);
-    if (!outcome.succeeded) {
-        err << path << ": " << outcome.message << "\n";
-        return exit_status::failure;
-    }
-    if (outcome.replacedSignature) {
-        err << path << ": replacing existing signature\n";
-    }
-    if (line.verbosity > 0) {
-        err << path << ": signed " << outcome.description << " [" << outcome.identifier << "]\n";
-    }
-    return exit_status::success;
-}
 
 }  // namespace
 
-CommandLine parseCommandLine(const std::vector<std::string>& arguments) { return Parser(arguments).parse(); }
+Result<CommandLine> parseCommandLine(const std::vector<std::string>& arguments) { return Parser(arguments).parse(); }
 
-int runCodesign(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
-    const CommandLine line = parseCommandLine(arguments);
-    if (line.mode == CommandMode::Help) {
-        out << usageText << "\n" << helpText;
-        return exit_status::success;
-    }
-    if (!line.error.empty()) {
-        err << "codesign: " << line.error << "\n" << usageText;
-        return exit_status::usage;
-    }
-    int status = exit_status::success;
-    for (const auto& path : line.paths) {
-        int result = exit_status::success;
-        switch (line.mode) {
-            case CommandMode::Verify: result = verifyOne(line, path, err); break;
-            case CommandMode::Display: result = displayOne(line, path, out, err); break;
-            case CommandMode::Sign: result = signOne(line, path, err); break;
-            case CommandMode::None:
-            case CommandMode::Help: break;
+Result<std::uint32_t> signingFlagsNamed(const std::string& names) {
+    const std::pair<std::string_view, std::uint32_t> known[] = {
+        {"host", 0x1},       {"hard", 0x100},      {"kill", 0x200},
+        {"expires", 0x400},  {"restrict", 0x800},  {"enforcement", 0x1000},
+        {"library", 0x2000}, {"runtime", 0x10000}, {"linker-signed", 0x20000},
+    };
+    std::uint32_t flags = 0;
+    for (std::size_t start = 0; start <= names.size();) {
+        const auto end = std::min(names.find(',', start), names.size());
+        const std::string_view name = std::string_view(names).substr(start, end - start);
+        const auto found =
+            std::find_if(std::begin(known), std::end(known), [name](const auto& each) { return each.first == name; });
+        if (found == std::end(known)) {
+            return fail("unrecognized signing option " + std::string(name));
         }
-        status = status == exit_status::success ? result : status;
+        flags |= found->second;
+        start = end + 1;
     }
-    return status;
+    return flags;
 }
 
 }  // namespace ns::codesign

@@ -3,9 +3,9 @@
 
 namespace ns::codesign {
 
-std::optional<DerElement> DerReader::next() {
+Result<DerElement> DerReader::next() {
     if (rest_.size() < 2 || (rest_[0] & 0x1f) == 0x1f) {
-        return std::nullopt;
+        return fail("a DER element is cut short or has a high tag number");
     }
     const std::uint8_t tag = rest_[0];
     std::uint64_t length = rest_[1];
@@ -13,7 +13,7 @@ std::optional<DerElement> DerReader::next() {
     if (length & 0x80) {
         const std::size_t lengthBytes = length & 0x7f;
         if (lengthBytes == 0 || lengthBytes > 4 || rest_.size() < 2 + lengthBytes) {
-            return std::nullopt;
+            return fail("a DER length is indefinite or too large");
         }
         length = 0;
         for (std::size_t index = 0; index < lengthBytes; ++index) {
@@ -22,18 +22,18 @@ std::optional<DerElement> DerReader::next() {
         headerSize += lengthBytes;
     }
     if (!fitsWithin(headerSize, length, rest_.size())) {
-        return std::nullopt;
+        return fail("a DER element reaches past its end");
     }
     DerElement element{tag, rest_.subspan(headerSize, length)};
     rest_ = rest_.subspan(headerSize + length);
     return element;
 }
 
-std::optional<DerElement> readSingleElement(ByteView bytes) {
+Result<DerElement> readSingleElement(ByteView bytes) {
     DerReader reader(bytes);
     auto element = reader.next();
-    if (!element || !reader.atEnd()) {
-        return std::nullopt;
+    if (element && !reader.atEnd()) {
+        return fail("bytes follow the DER element");
     }
     return element;
 }

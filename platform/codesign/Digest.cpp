@@ -1,34 +1,19 @@
-// Code-signing digests over OpenSSL's EVP interface.
+// Code-signing digests over OpenSSL's SHA functions.
+//
+// OpenSSL 3's EVP interface builds its tables of providers and algorithms
+// on first use, which costs a process about 1.4 ms: four times verifying a
+// small ad-hoc signed bundle, in a tool started twice per bundle shown. The
+// SHA functions themselves need no set-up and run the same code, so they
+// are used directly, though OpenSSL 3 marks them deprecated. EVP stays for
+// what only it offers: CMS signatures and certificates.
+#define OPENSSL_SUPPRESS_DEPRECATED
 #include "platform/codesign/Digest.hpp"
 
-#include <stdexcept>
+#include <algorithm>
 
-#include <openssl/evp.h>
+#include <openssl/sha.h>
 
 namespace ns::codesign {
-
-namespace {
-
-// Fetched once: digests set up from an explicitly fetched algorithm skip the
-// provider lookup that each use of EVP_sha256() and friends would cost, which
-// matters when every 4 KiB page is its own digest.
-const EVP_MD* fetched(const char* name) { return EVP_MD_fetch(nullptr, name, nullptr); }
-
-const EVP_MD* algorithmFor(HashType type) {
-    static const EVP_MD* const sha1 = fetched("SHA1");
-    static const EVP_MD* const sha256 = fetched("SHA256");
-    static const EVP_MD* const sha384 = fetched("SHA384");
-    switch (type) {
-        case HashType::Sha1: return sha1;
-        case HashType::Sha256:
-        case HashType::Sha256Truncated: return sha256;
-        case HashType::Sha384: return sha384;
-        case HashType::None: break;
-    }
-    return nullptr;
-}
-
-}  // namespace
 
 std::size_t digestLength(HashType type) {
     switch (type) {
@@ -56,39 +41,53 @@ bool isKnownHashType(std::uint8_t value) { return value >= 1 && value <= 4; }
 
 struct Hasher::State {
     HashType type;
-    const EVP_MD* algorithm;
-    EVP_MD_CTX* context;
+    union {
+        SHA_CTX sha1;
+        SHA256_CTX sha256;
+        SHA512_CTX sha384;
+    } context;
+
+    void start() {
+        switch (type) {
+            case HashType::Sha1: SHA1_Init(&context.sha1); break;
+            case HashType::Sha256:
+            case HashType::Sha256Truncated: SHA256_Init(&context.sha256); break;
+            case HashType::Sha384: SHA384_Init(&context.sha384); break;
+            case HashType::None: break;
+        }
+    }
 };
 
 Hasher::Hasher(HashType type) : state_(std::make_unique<State>()) {
     state_->type = type;
-    state_->algorithm = algorithmFor(type);
-    state_->context = EVP_MD_CTX_new();
-    if (state_->algorithm == nullptr || state_->context == nullptr ||
-        EVP_DigestInit_ex2(state_->context, state_->algorithm, nullptr) != 1) {
-        EVP_MD_CTX_free(state_->context);
-        throw std::runtime_error("digest algorithm unavailable");
-    }
+    state_->start();
 }
 
-Hasher::~Hasher() {
-    if (state_) {
-        EVP_MD_CTX_free(state_->context);
-    }
-}
-
+Hasher::~Hasher() = default;
 Hasher::Hasher(Hasher&&) noexcept = default;
 Hasher& Hasher::operator=(Hasher&&) noexcept = default;
 
-void Hasher::update(ByteView bytes) { EVP_DigestUpdate(state_->context, bytes.data(), bytes.size()); }
+void Hasher::update(ByteView bytes) {
+    switch (state_->type) {
+        case HashType::Sha1: SHA1_Update(&state_->context.sha1, bytes.data(), bytes.size()); break;
+        case HashType::Sha256:
+        case HashType::Sha256Truncated: SHA256_Update(&state_->context.sha256, bytes.data(), bytes.size()); break;
+        case HashType::Sha384: SHA384_Update(&state_->context.sha384, bytes.data(), bytes.size()); break;
+        case HashType::None: break;
+    }
+}
 
 void Hasher::finishInto(std::uint8_t* out) {
-    unsigned char full[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(state_->context, full, &length);
-    const std::size_t kept = digestLength(state_->type);
-    std::copy(full, full + kept, out);
-    EVP_DigestInit_ex2(state_->context, state_->algorithm, nullptr);
+    unsigned char full[SHA512_DIGEST_LENGTH];
+    switch (state_->type) {
+        case HashType::Sha1: SHA1_Final(full, &state_->context.sha1); break;
+        case HashType::Sha256:
+        case HashType::Sha256Truncated: SHA256_Final(full, &state_->context.sha256); break;
+        case HashType::Sha384: SHA384_Final(full, &state_->context.sha384); break;
+        case HashType::None: break;
+    }
+    std::copy_n(full, digestLength(state_->type), out);
+    state_->start();
 }
 
 Bytes Hasher::finish() {

@@ -1,6 +1,6 @@
 // The digest algorithms of code directories and sealed resources, computed
-// with OpenSSL. A Hasher is reusable: finish() resets it for the next input,
-// which keeps per-page hashing cheap.
+// with OpenSSL's SHA functions. A Hasher is reusable: finish() resets it for
+// the next input, which keeps per-page hashing cheap.
 #pragma once
 
 #include <cstdint>

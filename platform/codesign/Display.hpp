@@ -1,6 +1,7 @@
 // What "codesign -d" reports about signed code: the main executable's
-// absolute path, a summary of the signature for -v, and, with
-// --entitlements, the entitlements exactly as signed.
+// absolute path; the platform's description lines of the signature, each at
+// the verbosity it appears at; the entitlements exactly as signed; and the
+// internal requirements as text.
 #pragma once
 
 #include <optional>
@@ -8,23 +9,46 @@
 #include <vector>
 
 #include "platform/codesign/Bytes.hpp"
-#include "platform/codesign/Verifier.hpp"
+#include "platform/codesign/CodeImages.hpp"
+#include "platform/codesign/TrustPolicy.hpp"
+#include "platform/codesign/Verdict.hpp"
 
 namespace ns::codesign {
 
-struct DisplayedCode {
-    Verdict problem = Verdict::Valid;  // NoSuchFile, BundleFormatUnrecognized, NotSigned, ... when it cannot tell
-    std::string architecture;          // the slice at fault, for universal files
-    std::string executable;            // absolute
-    std::optional<std::string> entitlementsXml;  // the XML blob's text, or the DER blob's content as XML
-    std::optional<Bytes> entitlementsBlob;       // the blob itself, header included
-    // The summary lines -dv prints after the executable: Identifier=, Format=,
-    // CodeDirectory ..., Signature ..., TeamIdentifier=.
-    std::vector<std::string> summary;
+// What to describe: only what is asked for is read, so that showing the
+// entitlements alone costs no more than reading them.
+struct DisplayOptions {
+    std::optional<Architecture> architecture;  // default: the running machine's, else the first slice
+    bool allArchitectures = false;
+    int verbosity = 4;                          // the description's lines up to this verbosity; 0 for none
+    bool requirements = true;                   // the internal requirements as text
+    bool entitlements = true;                   // the entitlements
+    TrustPolicy policy = TrustPolicy::apple();  // which timestamps are believed
 };
 
-// Reads the slice of the running machine's architecture when the file has one,
-// else the first slice.
-DisplayedCode displayCode(const std::string& path);
+struct DisplayLine {
+    int verbosity = 1;  // printed from this many -v on
+    std::string text;
+};
+
+struct DisplayedImage {
+    std::string architecture;
+    std::vector<DisplayLine> lines;              // what follows Executable=, in the platform's order
+    std::optional<std::string> entitlementsXml;  // the XML blob's text, or the DER blob's content as XML
+    std::optional<Bytes> entitlementsBlob;       // the blob itself, header included
+    // "designated => ..." per requirement; "# designated => ..." for one only implied.
+    std::vector<std::string> requirementLines;
+    std::optional<Bytes> requirementsBlob;  // the requirement set as signed
+};
+
+struct DisplayedCode {
+    Verdict problem = Verdict::Valid;  // NoSuchFile, BundleFormatUnrecognized, NotSigned, ... when it cannot tell
+    std::string reason;
+    std::string architecture;            // the slice at fault, for universal files
+    std::string executable;              // absolute; the bundle itself when it has no code
+    std::vector<DisplayedImage> images;  // one, or every slice with allArchitectures
+};
+
+DisplayedCode displayCode(const std::string& path, const DisplayOptions& options = {});
 
 }  // namespace ns::codesign

@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <optional>
 #include <vector>
 
+#include "platform/codesign/BinaryFile.hpp"
 #include "platform/codesign/BundleLayout.hpp"
 
 namespace ns::codesign {
@@ -25,10 +25,10 @@ EntryKind kindOf(const std::string& path) {
     return EntryKind::Other;
 }
 
-std::optional<std::vector<std::string>> sortedNames(const std::string& folder, std::size_t budget) {
+Result<std::vector<std::string>> sortedNames(const std::string& folder, std::size_t budget) {
     DIR* directory = ::opendir(folder.c_str());
     if (directory == nullptr) {
-        return std::nullopt;
+        return systemFailure("cannot read the folder " + folder);
     }
     std::vector<std::string> names;
     while (const dirent* entry = ::readdir(directory)) {
@@ -38,7 +38,7 @@ std::optional<std::vector<std::string>> sortedNames(const std::string& folder, s
         }
         if (names.size() >= budget) {
             ::closedir(directory);
-            return std::nullopt;
+            return fail("the bundle holds more files than can be sealed");
         }
         names.push_back(name);
     }
@@ -52,27 +52,29 @@ public:
     Walker(const std::function<bool(const FolderEntry&)>& visit, const WalkLimits& limits)
         : visit_(visit), limits_(limits) {}
 
-    bool walk(const std::string& folder, const std::string& relative, std::size_t depth) {
+    Result<void> walk(const std::string& folder, const std::string& relative, std::size_t depth) {
         if (depth > limits_.maximumDepth) {
-            return false;
+            return fail("the bundle's folders nest more than " + std::to_string(limits_.maximumDepth) + " deep");
         }
         const auto names = sortedNames(folder, limits_.maximumEntries - visited_);
         if (!names) {
-            return false;
+            return names.failure();
         }
         for (const auto& name : *names) {
             if (++visited_ > limits_.maximumEntries) {
-                return false;
+                return fail("the bundle holds more files than can be sealed");
             }
             FolderEntry entry;
-            entry.relativePath = relative.empty() ? name : relative + "/" + name;
+            entry.relativePath = joinPath(relative, name);
             entry.path = joinPath(folder, name);
             entry.kind = kindOf(entry.path);
-            if (visit_(entry) && entry.kind == EntryKind::Folder && !walk(entry.path, entry.relativePath, depth + 1)) {
-                return false;
+            if (visit_(entry) && entry.kind == EntryKind::Folder) {
+                if (auto walked = walk(entry.path, entry.relativePath, depth + 1); !walked) {
+                    return walked;
+                }
             }
         }
-        return true;
+        return {};
     }
 
 private:
@@ -83,8 +85,8 @@ private:
 
 }  // namespace
 
-bool walkFolder(const std::string& root, const std::function<bool(const FolderEntry&)>& visit,
-                const WalkLimits& limits) {
+Result<void> walkFolder(const std::string& root, const std::function<bool(const FolderEntry&)>& visit,
+                        const WalkLimits& limits) {
     return Walker(visit, limits).walk(root, "", 0);
 }
 

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/base/Result.hpp"
+
 namespace ns::codesign {
 
 enum class EntryKind { File, SymbolicLink, Folder, Other };
@@ -22,9 +24,9 @@ struct WalkLimits {
 };
 
 // Calls visit for every entry below root in name order; a folder is entered
-// only when visit answers true for it. False when a folder cannot be read or
+// only when visit answers true for it. Fails when a folder cannot be read or
 // the walk goes past the limits.
-bool walkFolder(const std::string& root, const std::function<bool(const FolderEntry&)>& visit,
-                const WalkLimits& limits = {});
+Result<void> walkFolder(const std::string& root, const std::function<bool(const FolderEntry&)>& visit,
+                        const WalkLimits& limits = {});
 
 }  // namespace ns::codesign

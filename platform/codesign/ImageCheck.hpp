@@ -1,4 +1,4 @@
-// The checks of one signed slice that need no other slice: the code
+// The checks of one signed image that need no other image: the code
 // directories' consistency, the CMS signature and chain, the special slots
 // and the code pages. On success it hands back what the designated
 // requirement is evaluated against.
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/Result.hpp"
 #include "platform/codesign/BinaryFile.hpp"
 #include "platform/codesign/Certificate.hpp"
 #include "platform/codesign/Plist.hpp"
@@ -38,14 +39,16 @@ struct ImageCheck {
     ImageFacts facts;
 };
 
-ImageCheck checkImage(const BinaryFile& file, const SignedImage& image, const SealedSurroundings& surroundings,
+// file holds the image's code; it is null for a bundle without code.
+ImageCheck checkImage(const BinaryFile* file, const SignedImage& image, const SealedSurroundings& surroundings,
                       const VerificationOptions& options);
 
 // The entitlements dictionary a signature carries: the XML blob when there
 // is one, else the DER blob; null when there are none or they do not parse.
 Plist signedEntitlements(const SignedImage& image);
 
-// The Info.plist embedded in a bare Mach-O file's __TEXT,__info_plist section.
+// The Info.plist embedded in a bare Mach-O file's __TEXT,__info_plist
+// section; absent when the image has none.
 std::optional<Bytes> embeddedInfoPlist(const BinaryFile& file, const SignedImage& image);
 
 }  // namespace ns::codesign

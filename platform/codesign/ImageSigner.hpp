@@ -1,15 +1,19 @@
-// Signing one thin Mach-O image in memory: the code directories (one per
-// hash type, the first primary), the requirements and entitlements blobs,
-// the CMS signature (empty for ad-hoc code), laid out as a super blob at
-// the end of __LINKEDIT.
+// Making the signature of one image: the code directories (one per hash
+// type, the first primary), the requirements and entitlements blobs, and the
+// CMS signature (empty for ad-hoc code). A thin Mach-O image held in memory
+// gets them as a super blob at the end of __LINKEDIT; other code gets them
+// as components to keep apart from it.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/base/Result.hpp"
+#include "platform/codesign/BinaryFile.hpp"
 #include "platform/codesign/Bytes.hpp"
 #include "platform/codesign/CmsSigner.hpp"
+#include "platform/codesign/DetachedSignature.hpp"
 #include "platform/codesign/Digest.hpp"
 
 namespace ns::codesign {
@@ -26,8 +30,11 @@ struct ImageSigningInputs {
     const SigningIdentity* identity = nullptr;  // null: ad hoc
 };
 
-// The signed image; nothing, with the reason in problem, when the image
-// cannot carry a signature.
-std::optional<Bytes> signImage(Bytes image, const ImageSigningInputs& inputs, std::string& problem);
+// The signed image; fails when the image cannot carry a signature.
+Result<Bytes> signImage(Bytes image, const ImageSigningInputs& inputs);
+
+// The components of a signature over the whole of file, or over no code at
+// all for a bundle without it (file null).
+Result<SignatureComponents> signDetached(const BinaryFile* file, const ImageSigningInputs& inputs);
 
 }  // namespace ns::codesign

@@ -7,12 +7,12 @@ namespace ns::codesign {
 
 namespace {
 
-constexpr std::size_t header32Size = 28;
-constexpr std::size_t header64Size = 32;
-constexpr std::size_t segment32CommandSize = 56;
-constexpr std::size_t segment64CommandSize = 72;
-constexpr std::size_t section32Size = 68;
-constexpr std::size_t section64Size = 80;
+constexpr std::size_t kHeader32Size = 28;
+constexpr std::size_t kHeader64Size = 32;
+constexpr std::size_t kSegment32CommandSize = 56;
+constexpr std::size_t kSegment64CommandSize = 72;
+constexpr std::size_t kSection32Size = 68;
+constexpr std::size_t kSection64Size = 80;
 
 std::string fixedName(ByteView sixteenBytes) {
     const auto text = textOf(sixteenBytes);
@@ -24,24 +24,20 @@ struct HeaderShape {
     bool bigEndian;
 };
 
-std::optional<HeaderShape> headerShape(ByteView start) {
-    const auto magic = ByteReader(start).u32(0);
-    if (!magic) {
-        return std::nullopt;
-    }
-    switch (*magic) {
-        case macho::magic32: return HeaderShape{false, true};
-        case macho::magic64: return HeaderShape{true, true};
-        case macho::swappedMagic32: return HeaderShape{false, false};
-        case macho::swappedMagic64: return HeaderShape{true, false};
-        default: return std::nullopt;
+Result<HeaderShape> headerShape(ByteView start) {
+    switch (ByteReader(start).u32(0).value_or(0)) {
+        case macho::kMagic32: return HeaderShape{false, true};
+        case macho::kMagic64: return HeaderShape{true, true};
+        case macho::kSwappedMagic32: return HeaderShape{false, false};
+        case macho::kSwappedMagic64: return HeaderShape{true, false};
+        default: return fail("not a Mach-O header");
     }
 }
 
-std::optional<Section> parseSection(const ByteReader& reader, std::size_t offset, bool is64) {
+Result<Section> parseSection(const ByteReader& reader, std::size_t offset, bool is64) {
     const auto names = reader.sub(offset, 32);
     if (!names) {
-        return std::nullopt;
+        return fail("a section lies outside its command");
     }
     Section section;
     section.name = fixedName(names->first(16));
@@ -50,7 +46,7 @@ std::optional<Section> parseSection(const ByteReader& reader, std::size_t offset
     const auto size = reader.word(offset + (is64 ? 40 : 36), is64);
     const auto fileOffset = reader.u32(offset + (is64 ? 48 : 40));
     if (!address || !size || !fileOffset) {
-        return std::nullopt;
+        return fail("a section lies outside its command");
     }
     section.address = *address;
     section.size = *size;
@@ -58,13 +54,13 @@ std::optional<Section> parseSection(const ByteReader& reader, std::size_t offset
     return section;
 }
 
-std::optional<Segment> parseSegment(const ByteReader& reader, std::size_t offset, std::uint32_t commandSize, bool is64,
-                                    std::uint64_t imageSize) {
-    const std::size_t fixedSize = is64 ? segment64CommandSize : segment32CommandSize;
-    const std::size_t sectionSize = is64 ? section64Size : section32Size;
+Result<Segment> parseSegment(const ByteReader& reader, std::size_t offset, std::uint32_t commandSize, bool is64,
+                             std::uint64_t imageSize) {
+    const std::size_t fixedSize = is64 ? kSegment64CommandSize : kSegment32CommandSize;
+    const std::size_t sectionSize = is64 ? kSection64Size : kSection32Size;
     const auto name = reader.sub(offset + 8, 16);
     if (commandSize < fixedSize || !name) {
-        return std::nullopt;
+        return fail("a segment command is too short");
     }
     Segment segment;
     segment.name = fixedName(*name);
@@ -76,7 +72,7 @@ std::optional<Segment> parseSegment(const ByteReader& reader, std::size_t offset
     }
     const auto sectionCount = reader.u32(offset + (is64 ? 64 : 48));
     if (!fields[0] || !fields[1] || !fields[2] || !fields[3] || !sectionCount) {
-        return std::nullopt;
+        return fail("a segment command is too short");
     }
     segment.vmAddress = *fields[0];
     segment.vmSize = *fields[1];
@@ -84,25 +80,25 @@ std::optional<Segment> parseSegment(const ByteReader& reader, std::size_t offset
     segment.fileSize = *fields[3];
     if (!fitsWithin(segment.fileOffset, segment.fileSize, imageSize) ||
         *sectionCount > (commandSize - fixedSize) / sectionSize) {
-        return std::nullopt;
+        return fail("segment " + segment.name + " lies outside the image or its command");
     }
     for (std::uint32_t index = 0; index < *sectionCount; ++index) {
         auto section = parseSection(reader, offset + fixedSize + index * sectionSize, is64);
         if (!section) {
-            return std::nullopt;
+            return section.failure();
         }
         segment.sections.push_back(std::move(*section));
     }
     return segment;
 }
 
-std::optional<CodeSignatureCommand> parseCodeSignature(const ByteReader& reader, std::size_t offset,
-                                                       std::uint32_t commandSize, std::uint64_t imageSize) {
+Result<CodeSignatureCommand> parseCodeSignature(const ByteReader& reader, std::size_t offset, std::uint32_t commandSize,
+                                                std::uint64_t imageSize) {
     const auto dataOffset = reader.u32(offset + 8);
     const auto dataSize = reader.u32(offset + 12);
-    if (commandSize < macho::linkeditDataCommandSize || !dataOffset || !dataSize ||
+    if (commandSize < macho::kLinkeditDataCommandSize || !dataOffset || !dataSize ||
         !fitsWithin(*dataOffset, *dataSize, imageSize)) {
-        return std::nullopt;
+        return fail("the code signature command points outside the image");
     }
     return CodeSignatureCommand{*dataOffset, *dataSize, offset};
 }
@@ -142,38 +138,41 @@ std::uint64_t MachOImage::firstContentOffset() const {
 }
 
 bool isMachOMagic(std::uint32_t bigEndianMagic) {
-    return bigEndianMagic == macho::magic32 || bigEndianMagic == macho::magic64 ||
-           bigEndianMagic == macho::swappedMagic32 || bigEndianMagic == macho::swappedMagic64;
+    return bigEndianMagic == macho::kMagic32 || bigEndianMagic == macho::kMagic64 ||
+           bigEndianMagic == macho::kSwappedMagic32 || bigEndianMagic == macho::kSwappedMagic64;
 }
 
-std::optional<std::size_t> machOCommandsExtent(ByteView start) {
+Result<std::size_t> machOCommandsExtent(ByteView start) {
     const auto shape = headerShape(start);
     if (!shape) {
-        return std::nullopt;
+        return shape.failure();
     }
     const auto commandsSize = ByteReader(start, shape->bigEndian).u32(20);
-    if (!commandsSize || *commandsSize > macho::maximumCommandsSize) {
-        return std::nullopt;
+    if (!commandsSize || *commandsSize > macho::kMaximumCommandsSize) {
+        return fail("the load commands are too large to be real");
     }
-    return (shape->is64 ? header64Size : header32Size) + *commandsSize;
+    return (shape->is64 ? kHeader64Size : kHeader32Size) + *commandsSize;
 }
 
-std::optional<MachOImage> parseMachOImage(ByteView start, std::uint64_t imageSize) {
-    const auto shape = headerShape(start);
+Result<MachOImage> parseMachOImage(ByteView start, std::uint64_t imageSize) {
     const auto extent = machOCommandsExtent(start);
-    if (!shape || !extent || *extent > imageSize || *extent > start.size()) {
-        return std::nullopt;
+    if (!extent) {
+        return extent.failure();
     }
-    const ByteReader reader(start.first(*extent), shape->bigEndian);
+    if (*extent > imageSize || *extent > start.size()) {
+        return fail("the load commands reach past the image");
+    }
+    const HeaderShape shape = *headerShape(start);
+    const ByteReader reader(start.first(*extent), shape.bigEndian);
     MachOImage image;
-    image.is64 = shape->is64;
-    image.bigEndian = shape->bigEndian;
+    image.is64 = shape.is64;
+    image.bigEndian = shape.bigEndian;
     image.cpuType = *reader.u32(4);
     image.cpuSubtype = *reader.u32(8);
     image.fileType = *reader.u32(12);
     image.commandCount = *reader.u32(16);
     image.commandsSize = *reader.u32(20);
-    image.headerSize = shape->is64 ? header64Size : header32Size;
+    image.headerSize = shape.is64 ? kHeader64Size : kHeader32Size;
     image.imageSize = imageSize;
 
     // Each command takes at least eight bytes and must end inside the command
@@ -184,23 +183,26 @@ std::optional<MachOImage> parseMachOImage(ByteView start, std::uint64_t imageSiz
         const auto commandSize = reader.u32(offset + 4);
         if (!command || !commandSize || *commandSize < 8 || *commandSize % 4 != 0 ||
             !fitsWithin(offset, *commandSize, reader.size())) {
-            return std::nullopt;
+            return fail("load command " + std::to_string(index) + " is malformed");
         }
-        if (*command == macho::commandSegment32 || *command == macho::commandSegment64) {
-            if ((*command == macho::commandSegment64) != image.is64) {
-                return std::nullopt;
+        if (*command == macho::kCommandSegment32 || *command == macho::kCommandSegment64) {
+            if ((*command == macho::kCommandSegment64) != image.is64) {
+                return fail("a segment command of the other width");
             }
             auto segment = parseSegment(reader, offset, *commandSize, image.is64, imageSize);
             if (!segment) {
-                return std::nullopt;
+                return segment.failure();
             }
             image.segments.push_back(std::move(*segment));
-        } else if (*command == macho::commandCodeSignature) {
-            auto signature = parseCodeSignature(reader, offset, *commandSize, imageSize);
-            if (!signature || image.codeSignature) {
-                return std::nullopt;
+        } else if (*command == macho::kCommandCodeSignature) {
+            if (image.codeSignature) {
+                return fail("more than one code signature command");
             }
-            image.codeSignature = signature;
+            auto signature = parseCodeSignature(reader, offset, *commandSize, imageSize);
+            if (!signature) {
+                return signature.failure();
+            }
+            image.codeSignature = *signature;
         }
         offset += *commandSize;
     }
@@ -210,12 +212,12 @@ std::optional<MachOImage> parseMachOImage(ByteView start, std::uint64_t imageSiz
 std::string architectureName(std::uint32_t cpuType, std::uint32_t cpuSubtype) {
     const std::uint32_t subtype = cpuSubtype & 0x00ffffff;
     switch (cpuType) {
-        case macho::cpuX86_64: return subtype == 8 ? "x86_64h" : "x86_64";
-        case macho::cpuX86: return "i386";
-        case macho::cpuArm64: return subtype == 2 ? "arm64e" : "arm64";
-        case macho::cpuArm: return subtype == 9 ? "armv7" : "arm";
-        case macho::cpuPowerPC: return "ppc";
-        case macho::cpuPowerPC | macho::cpuArch64: return "ppc64";
+        case macho::kCpuX86_64: return subtype == 8 ? "x86_64h" : "x86_64";
+        case macho::kCpuX86: return "i386";
+        case macho::kCpuArm64: return subtype == 2 ? "arm64e" : "arm64";
+        case macho::kCpuArm: return subtype == 9 ? "armv7" : "arm";
+        case macho::kCpuPowerPC: return "ppc";
+        case macho::kCpuPowerPC | macho::kCpuArch64: return "ppc64";
         default: return "cpu" + std::to_string(cpuType);
     }
 }

@@ -9,28 +9,29 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/Result.hpp"
 #include "platform/codesign/Bytes.hpp"
 
 namespace ns::codesign {
 
 namespace macho {
-inline constexpr std::uint32_t magic32 = 0xfeedface;
-inline constexpr std::uint32_t magic64 = 0xfeedfacf;
-inline constexpr std::uint32_t swappedMagic32 = 0xcefaedfe;
-inline constexpr std::uint32_t swappedMagic64 = 0xcffaedfe;
-inline constexpr std::uint32_t commandSegment32 = 0x1;
-inline constexpr std::uint32_t commandSegment64 = 0x19;
-inline constexpr std::uint32_t commandCodeSignature = 0x1d;
-inline constexpr std::uint32_t fileTypeExecute = 0x2;
-inline constexpr std::uint32_t cpuArch64 = 0x01000000;
-inline constexpr std::uint32_t cpuX86 = 7;
-inline constexpr std::uint32_t cpuArm = 12;
-inline constexpr std::uint32_t cpuPowerPC = 18;
-inline constexpr std::uint32_t cpuX86_64 = cpuX86 | cpuArch64;
-inline constexpr std::uint32_t cpuArm64 = cpuArm | cpuArch64;
-inline constexpr std::size_t linkeditDataCommandSize = 16;
+inline constexpr std::uint32_t kMagic32 = 0xfeedface;
+inline constexpr std::uint32_t kMagic64 = 0xfeedfacf;
+inline constexpr std::uint32_t kSwappedMagic32 = 0xcefaedfe;
+inline constexpr std::uint32_t kSwappedMagic64 = 0xcffaedfe;
+inline constexpr std::uint32_t kCommandSegment32 = 0x1;
+inline constexpr std::uint32_t kCommandSegment64 = 0x19;
+inline constexpr std::uint32_t kCommandCodeSignature = 0x1d;
+inline constexpr std::uint32_t kFileTypeExecute = 0x2;
+inline constexpr std::uint32_t kCpuArch64 = 0x01000000;
+inline constexpr std::uint32_t kCpuX86 = 7;
+inline constexpr std::uint32_t kCpuArm = 12;
+inline constexpr std::uint32_t kCpuPowerPC = 18;
+inline constexpr std::uint32_t kCpuX86_64 = kCpuX86 | kCpuArch64;
+inline constexpr std::uint32_t kCpuArm64 = kCpuArm | kCpuArch64;
+inline constexpr std::size_t kLinkeditDataCommandSize = 16;
 // Load commands of more than this are not believed: real ones are a few KiB.
-inline constexpr std::uint32_t maximumCommandsSize = 16u << 20;
+inline constexpr std::uint32_t kMaximumCommandsSize = 16u << 20;
 }  // namespace macho
 
 struct Section {
@@ -79,11 +80,11 @@ struct MachOImage {
 
 bool isMachOMagic(std::uint32_t bigEndianMagic);
 // How many bytes from the start of the image hold the header and the load
-// commands, read from the header alone; nothing when it is not a Mach-O header.
-std::optional<std::size_t> machOCommandsExtent(ByteView start);
+// commands, read from the header alone; fails when it is not a Mach-O header.
+Result<std::size_t> machOCommandsExtent(ByteView start);
 // Parses the image from its first bytes (at least machOCommandsExtent of them);
-// nothing when the header or any command is malformed.
-std::optional<MachOImage> parseMachOImage(ByteView start, std::uint64_t imageSize);
+// fails when the header or any command is malformed.
+Result<MachOImage> parseMachOImage(ByteView start, std::uint64_t imageSize);
 
 // The customary name of an architecture ("x86_64", "arm64", ...), for messages.
 std::string architectureName(std::uint32_t cpuType, std::uint32_t cpuSubtype);

@@ -1,12 +1,12 @@
-// Making room for a signature in a thin Mach-O image held in memory: the
-// LC_CODE_SIGNATURE command (added after the existing commands when there is
-// none), the old signature dropped, and __LINKEDIT grown to cover the new one.
+// Making room for a signature in a thin Mach-O image held in memory, and
+// taking it out again: the LC_CODE_SIGNATURE command (added after the
+// existing commands when there is none), the old signature dropped, and
+// __LINKEDIT grown to cover the new one or shrunk back to what precedes it.
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <string>
 
+#include "platform/base/Result.hpp"
 #include "platform/codesign/Bytes.hpp"
 #include "platform/codesign/MachO.hpp"
 
@@ -18,8 +18,12 @@ std::uint64_t signatureOffsetFor(const MachOImage& image);
 
 // Rewrites the load commands for a signature of signatureSize bytes at
 // signatureOffset and cuts (or pads) the image to end there. On failure the
-// reason is in problem and the image is unchanged.
-bool prepareForSignature(Bytes& image, const MachOImage& parsed, std::uint64_t signatureOffset,
-                         std::uint32_t signatureSize, std::string& problem);
+// image is unchanged.
+Result<void> prepareForSignature(Bytes& image, const MachOImage& parsed, std::uint64_t signatureOffset,
+                                 std::uint32_t signatureSize);
+
+// Drops the signature and its load command; the image ends where the
+// signature began. On failure the image is unchanged.
+Result<void> removeSignature(Bytes& image, const MachOImage& parsed);
 
 }  // namespace ns::codesign

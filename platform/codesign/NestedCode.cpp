@@ -3,40 +3,41 @@
 
 #include <filesystem>
 
-#include "platform/codesign/BundleLayout.hpp"
-#include "platform/codesign/Requirement.hpp"
-#include "platform/codesign/SignedImage.hpp"
+#include "platform/codesign/CodeImages.hpp"
+#include "platform/codesign/DesignatedRequirement.hpp"
 
 namespace ns::codesign {
 
 namespace {
 
+// Every signed image of the code at path; empty when any image is unsigned
+// or the code cannot be read.
 std::vector<std::unique_ptr<SignedImage>> signedImagesOf(const std::string& path) {
-    std::vector<std::unique_ptr<SignedImage>> images;
-    const auto executable = mainExecutableOf(path);
-    const auto file = executable ? BinaryFile::open(*executable) : std::nullopt;
-    const auto slices = file ? readSlices(*file) : std::nullopt;
-    if (!slices || slices->kind == BinaryKind::NotMachO) {
-        return images;
+    const CodeLocation location = locateCode(path);
+    if (location.problem != LocationProblem::None) {
+        return {};
     }
-    for (const auto& slice : slices->slices) {
-        auto reading = readSignedImage(*file, slice);
+    std::optional<BinaryFile> file;
+    if (!location.executablePath.empty()) {
+        auto opened = BinaryFile::open(location.executablePath);
+        if (!opened) {
+            return {};
+        }
+        file = std::move(*opened);
+    }
+    const auto images = CodeImages::of(location, std::move(file));
+    if (!images) {
+        return {};
+    }
+    std::vector<std::unique_ptr<SignedImage>> signedImages;
+    for (std::size_t index = 0; index < images->count(); ++index) {
+        auto reading = images->read(index);
         if (reading.problem != ImageProblem::None) {
             return {};
         }
-        images.push_back(std::move(reading.signedImage));
+        signedImages.push_back(std::move(reading.signedImage));
     }
-    return images;
-}
-
-std::string designatedRequirementText(const SignedImage& image) {
-    const auto requirements = image.blob(slot::requirements);
-    const auto designated = requirements ? findRequirement(*requirements, requirement::typeDesignated) : std::nullopt;
-    const auto decoded = designated && *designated ? decodeRequirement(**designated) : std::nullopt;
-    if (decoded) {
-        return requirementText(decoded->expression);
-    }
-    return "cdhash H\"" + hexString(image.directories.front().truncatedHash()) + "\"";
+    return signedImages;
 }
 
 }  // namespace
@@ -44,15 +45,7 @@ std::string designatedRequirementText(const SignedImage& image) {
 bool isNestedBundle(const std::string& path) {
     const auto name = std::filesystem::path(path).filename().string();
     const auto dot = name.rfind('.');
-    return dot != std::string::npos && dot > 0 && dot + 1 < name.size() && locateBundle(path).has_value();
-}
-
-std::optional<std::string> mainExecutableOf(const std::string& path) {
-    if (!isDirectory(path)) {
-        return path;
-    }
-    const auto layout = locateBundle(path);
-    return layout ? std::optional(layout->executablePath) : std::nullopt;
+    return dot != std::string::npos && dot > 0 && dot + 1 < name.size() && locateBundle(path).ok();
 }
 
 std::vector<Bytes> nestedCodeDirectoryHashes(const std::string& path) {
@@ -65,15 +58,19 @@ std::vector<Bytes> nestedCodeDirectoryHashes(const std::string& path) {
     return hashes;
 }
 
-std::optional<SealedResource> describeNestedCode(const std::string& path) {
+Result<SealedResource> describeNestedCode(const std::string& path) {
     const auto images = signedImagesOf(path);
     if (images.empty()) {
-        return std::nullopt;
+        return fail("code object is not signed at all");
+    }
+    const auto designated = designatedRequirementOf(*images.front());
+    if (!designated) {
+        return designated.failure();
     }
     SealedResource entry;
     entry.kind = SealedResource::Kind::NestedCode;
     entry.codeDirectoryHash = images.front()->directories.front().truncatedHash();
-    entry.requirement = designatedRequirementText(*images.front());
+    entry.requirement = requirementText(designated->expression);
     return entry;
 }
 

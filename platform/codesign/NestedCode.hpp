@@ -1,12 +1,12 @@
 // Code inside a bundle that has a signature of its own (frameworks,
-// helpers, plug-ins, or a signed Mach-O file in a nested location): how the
-// outer seal names it (its code directory hashes and designated requirement).
+// helpers, plug-ins, or a signed file in a nested location): how the outer
+// seal names it (its code directory hashes and designated requirement).
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/base/Result.hpp"
 #include "platform/codesign/Bytes.hpp"
 #include "platform/codesign/ResourceSeal.hpp"
 
@@ -18,16 +18,13 @@ namespace ns::codesign {
 // holds an Info.plist.
 bool isNestedBundle(const std::string& path);
 
-// The main executable of code at path: the file itself, or a bundle's executable.
-std::optional<std::string> mainExecutableOf(const std::string& path);
-
-// The 20-byte hashes of every code directory of every slice; empty when the
+// The 20-byte hashes of every code directory of every image; empty when the
 // code at path is not signed.
 std::vector<Bytes> nestedCodeDirectoryHashes(const std::string& path);
 
 // The seal entry for signed code at path: the primary code directory hash of
-// its first slice and its designated requirement (the explicit one, or the
-// implicit cdhash requirement of ad-hoc code); nothing for unsigned code.
-std::optional<SealedResource> describeNestedCode(const std::string& path);
+// its first image and its designated requirement (the explicit one, or the
+// implicit cdhash requirement of ad-hoc code); fails for unsigned code.
+Result<SealedResource> describeNestedCode(const std::string& path);
 
 }  // namespace ns::codesign

@@ -1,14 +1,15 @@
 // Hashing the code pages of an image: one digest per page up to the code
 // limit (the last page may be short), in page order. This is the bulk of a
-// verifier's and a signer's work, so large images are split across threads
-// in chunks of pages, each thread reading through its own fixed buffer.
+// verifier's and a signer's work, so large images are split across every
+// processor this process may use, in chunks of pages, each thread reading
+// through its own fixed buffer.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <span>
 
+#include "platform/base/Result.hpp"
 #include "platform/codesign/BinaryFile.hpp"
 #include "platform/codesign/Bytes.hpp"
 #include "platform/codesign/Digest.hpp"
@@ -24,13 +25,17 @@ struct PageLayout {
     std::uint64_t pageCount() const;
 };
 
-// Fills the span with the bytes at an offset of the image; false when it cannot.
-// Called from several threads at once.
-using PageSource = std::function<bool(std::uint64_t offset, std::span<std::uint8_t> into)>;
+// Fills the span with the bytes at an offset of the image. Called from
+// several threads at once.
+using PageSource = std::function<Result<void>(std::uint64_t offset, std::span<std::uint8_t> into)>;
 
-// The page digests laid end to end; nothing when the source cannot be read.
-std::optional<Bytes> hashPages(const PageSource& source, const PageLayout& layout);
-std::optional<Bytes> hashPages(const BinaryFile& file, const PageLayout& layout);
-std::optional<Bytes> hashPages(ByteView image, const PageLayout& layout);
+// The page digests laid end to end; fails when the source cannot be read.
+Result<Bytes> hashPages(const PageSource& source, const PageLayout& layout);
+Result<Bytes> hashPages(const BinaryFile& file, const PageLayout& layout);
+Result<Bytes> hashPages(ByteView image, const PageLayout& layout);
+
+// The processors this process may run on (fewer than the machine has under
+// taskset or a container's CPU set).
+unsigned usableProcessors();
 
 }  // namespace ns::codesign

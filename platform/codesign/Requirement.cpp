@@ -9,16 +9,16 @@ namespace ns::codesign {
 
 namespace {
 
-constexpr std::uint32_t operationMask = 0x00ffffff;
-constexpr std::uint32_t skippableFlag = 0x40000000;
-constexpr std::size_t requirementHeaderSize = 12;  // magic, length, kind
+constexpr std::uint32_t kOperationMask = 0x00ffffff;
+constexpr std::uint32_t kSkippableFlag = 0x40000000;
+constexpr std::size_t kRequirementHeaderSize = 12;  // magic, length, kind
 
 class ExpressionDecoder {
 public:
     explicit ExpressionDecoder(ByteView bytes) : reader_(bytes) {}
 
     std::optional<RequirementExpression> expression(std::size_t depth) {
-        if (depth > requirement::maximumDepth || ++nodes_ > requirement::maximumNodes) {
+        if (depth > requirement::kMaximumDepth || ++nodes_ > requirement::kMaximumNodes) {
             return std::nullopt;
         }
         const auto raw = u32();
@@ -26,9 +26,9 @@ public:
             return std::nullopt;
         }
         RequirementExpression node;
-        node.op = static_cast<RequirementOp>(*raw & operationMask);
+        node.op = static_cast<RequirementOp>(*raw & kOperationMask);
         if (!operands(node, depth)) {
-            if ((*raw & skippableFlag) != 0 && !isKnown(*raw & operationMask)) {
+            if ((*raw & kSkippableFlag) != 0 && !isKnown(*raw & kOperationMask)) {
                 node = RequirementExpression{};
                 node.op = RequirementOp::SkippedUnknown;
                 return data() ? std::optional(node) : std::nullopt;
@@ -165,6 +165,16 @@ std::string quoted(std::string_view text) {
     return out + "\"";
 }
 
+// A value as the requirement language writes it: bare when it is a plain
+// word of letters and digits, quoted otherwise.
+std::string valueText(std::string_view text) {
+    const bool plain = !text.empty() && std::all_of(text.begin(), text.end(), [](char character) {
+        return (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z') ||
+               (character >= '0' && character <= '9');
+    });
+    return plain ? std::string(text) : quoted(text);
+}
+
 std::string slotText(std::int32_t slot) {
     if (slot == 0) return "leaf";
     if (slot == -1) return "root";
@@ -175,14 +185,14 @@ std::string matchText(const Match& match) {
     switch (match.op) {
         case MatchOp::Exists: return " /* exists */";
         case MatchOp::Absent: return " absent";
-        case MatchOp::Equal: return " = " + quoted(match.value);
-        case MatchOp::Contains: return " ~ " + quoted(match.value);
+        case MatchOp::Equal: return " = " + valueText(match.value);
+        case MatchOp::Contains: return " ~ " + valueText(match.value);
         case MatchOp::BeginsWith: return " = " + quoted(match.value + "*");
         case MatchOp::EndsWith: return " = " + quoted("*" + match.value);
-        case MatchOp::LessThan: return " < " + quoted(match.value);
-        case MatchOp::GreaterThan: return " > " + quoted(match.value);
-        case MatchOp::LessEqual: return " <= " + quoted(match.value);
-        case MatchOp::GreaterEqual: return " >= " + quoted(match.value);
+        case MatchOp::LessThan: return " < " + valueText(match.value);
+        case MatchOp::GreaterThan: return " > " + valueText(match.value);
+        case MatchOp::LessEqual: return " <= " + valueText(match.value);
+        case MatchOp::GreaterEqual: return " >= " + valueText(match.value);
         case MatchOp::On: return " = timestamp " + std::to_string(match.timestamp);
         case MatchOp::Before: return " < timestamp " + std::to_string(match.timestamp);
         case MatchOp::After: return " > timestamp " + std::to_string(match.timestamp);
@@ -265,47 +275,71 @@ void appendExpression(Bytes& out, const RequirementExpression& node) {
 
 }  // namespace
 
-std::optional<Requirement> decodeRequirement(ByteView blobBytes) {
-    const auto whole = readBlob(blobBytes, blob::requirement);
-    if (!whole || whole->size() < requirementHeaderSize) {
-        return std::nullopt;
+Result<Requirement> decodeRequirement(ByteView blobBytes) {
+    const auto whole = readBlob(blobBytes, blob::kRequirement);
+    if (!whole) {
+        return whole.failure();
+    }
+    if (whole->size() < kRequirementHeaderSize) {
+        return fail("a requirement is cut short");
     }
     Requirement result;
     result.kind = *ByteReader(*whole).u32(8);
-    if (result.kind != requirement::kindExpression) {
-        return std::nullopt;
+    if (result.kind != requirement::kKindExpression) {
+        return fail("a requirement of an unknown kind");
     }
-    ExpressionDecoder decoder(whole->subspan(requirementHeaderSize));
+    ExpressionDecoder decoder(whole->subspan(kRequirementHeaderSize));
     auto expression = decoder.expression(0);
     if (!expression) {
-        return std::nullopt;
+        return fail("a requirement's expression is malformed or too large");
     }
     result.expression = std::move(*expression);
     return result;
 }
 
-std::optional<std::optional<ByteView>> findRequirement(ByteView requirementSet, std::uint32_t type) {
-    const auto whole = readBlob(requirementSet, blob::requirementSet);
-    const ByteReader reader(whole.value_or(ByteView{}));
-    const auto count = reader.u32(8);
-    if (!whole || !count || *count > (whole->size() - 12) / 8) {
-        return std::nullopt;
+Result<std::vector<RequirementSetEntry>> readRequirementSet(ByteView requirementSet) {
+    const auto whole = readBlob(requirementSet, blob::kRequirementSet);
+    if (!whole) {
+        return whole.failure();
     }
-    std::optional<ByteView> found;
+    const ByteReader reader(*whole);
+    const auto count = reader.u32(8);
+    if (!count || *count > (whole->size() - std::min<std::size_t>(whole->size(), 12)) / 8) {
+        return fail("the requirement set's index does not fit in it");
+    }
+    std::vector<RequirementSetEntry> entries;
     for (std::uint32_t index = 0; index < *count; ++index) {
-        const auto entryType = reader.u32(12 + index * 8);
+        const auto type = reader.u32(12 + index * 8);
         const auto offset = reader.u32(16 + index * 8);
         const auto rest =
             offset ? reader.sub(*offset, whole->size() - std::min<std::size_t>(*offset, whole->size())) : std::nullopt;
-        const auto requirementBlob = rest ? readBlob(*rest, blob::requirement) : std::nullopt;
-        if (!entryType || !requirementBlob) {
-            return std::nullopt;
+        if (!type || !rest) {
+            return fail("the requirement set's index points outside it");
         }
-        if (*entryType == type && !found) {
-            found = requirementBlob;
+        const auto requirementBlob = readBlob(*rest, blob::kRequirement);
+        if (!requirementBlob) {
+            return requirementBlob.failure();
         }
+        entries.push_back({*type, *requirementBlob});
     }
-    return found;
+    return entries;
+}
+
+std::optional<ByteView> requirementOfType(const std::vector<RequirementSetEntry>& entries, std::uint32_t type) {
+    const auto found = std::find_if(entries.begin(), entries.end(),
+                                    [type](const RequirementSetEntry& entry) { return entry.type == type; });
+    return found == entries.end() ? std::nullopt : std::optional(found->blob);
+}
+
+std::string requirementTypeName(std::uint32_t type) {
+    switch (type) {
+        case requirement::kTypeHost: return "host";
+        case requirement::kTypeGuest: return "guest";
+        case requirement::kTypeDesignated: return "designated";
+        case requirement::kTypeLibrary: return "library";
+        case requirement::kTypePlugin: return "plugin";
+        default: return std::to_string(type);
+    }
 }
 
 std::string objectIdentifierText(ByteView derContent) {
@@ -332,12 +366,12 @@ std::string requirementText(const RequirementExpression& node) {
     switch (node.op) {
         case RequirementOp::False: return "never";
         case RequirementOp::True: return "always";
-        case RequirementOp::Identifier: return "identifier " + quoted(node.key);
+        case RequirementOp::Identifier: return "identifier " + valueText(node.key);
         case RequirementOp::AppleAnchor: return "anchor apple";
         case RequirementOp::AppleGenericAnchor: return "anchor apple generic";
         case RequirementOp::AnchorHash:
             return "certificate " + slotText(node.certificateSlot) + " = H\"" + hexString(node.data) + "\"";
-        case RequirementOp::InfoKeyValue: return "info[" + node.key + "] = " + quoted(node.value);
+        case RequirementOp::InfoKeyValue: return "info[" + node.key + "] = " + valueText(node.value);
         case RequirementOp::And:
         case RequirementOp::Or: {
             const char* joiner = node.op == RequirementOp::And ? " and " : " or ";
@@ -364,22 +398,28 @@ std::string requirementText(const RequirementExpression& node) {
     return "never";
 }
 
-Bytes emptyRequirementSet() { return makeBlob(blob::requirementSet, Bytes{0, 0, 0, 0}); }
+Bytes emptyRequirementSet() { return makeBlob(blob::kRequirementSet, Bytes{0, 0, 0, 0}); }
 
 Bytes encodeRequirement(const RequirementExpression& expression) {
     Bytes payload;
-    appendBigEndian32(payload, requirement::kindExpression);
+    appendBigEndian32(payload, requirement::kKindExpression);
     appendExpression(payload, expression);
-    return makeBlob(blob::requirement, payload);
+    return makeBlob(blob::kRequirement, payload);
 }
 
-Bytes requirementSetWith(std::uint32_t type, ByteView requirementBlob) {
+Bytes requirementSetOf(const std::vector<std::pair<std::uint32_t, Bytes>>& requirements) {
     Bytes payload;
-    appendBigEndian32(payload, 1);
-    appendBigEndian32(payload, type);
-    appendBigEndian32(payload, 20);  // the requirement follows this one-entry index
-    append(payload, requirementBlob);
-    return makeBlob(blob::requirementSet, payload);
+    appendBigEndian32(payload, static_cast<std::uint32_t>(requirements.size()));
+    std::size_t offset = 12 + requirements.size() * 8;  // the requirements follow the index
+    for (const auto& [type, requirementBlob] : requirements) {
+        appendBigEndian32(payload, type);
+        appendBigEndian32(payload, static_cast<std::uint32_t>(offset));
+        offset += requirementBlob.size();
+    }
+    for (const auto& [type, requirementBlob] : requirements) {
+        append(payload, requirementBlob);
+    }
+    return makeBlob(blob::kRequirementSet, payload);
 }
 
 }  // namespace ns::codesign

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/Result.hpp"
 #include "platform/codesign/Bytes.hpp"
 
 namespace ns::codesign {
@@ -84,26 +85,39 @@ struct Requirement {
 };
 
 namespace requirement {
-inline constexpr std::uint32_t kindExpression = 1;
-inline constexpr std::uint32_t typeDesignated = 3;
-inline constexpr std::size_t maximumDepth = 128;
-inline constexpr std::size_t maximumNodes = 4096;
+inline constexpr std::uint32_t kKindExpression = 1;
+inline constexpr std::uint32_t kTypeHost = 1;
+inline constexpr std::uint32_t kTypeGuest = 2;
+inline constexpr std::uint32_t kTypeDesignated = 3;
+inline constexpr std::uint32_t kTypeLibrary = 4;
+inline constexpr std::uint32_t kTypePlugin = 5;
+inline constexpr std::size_t kMaximumDepth = 128;
+inline constexpr std::size_t kMaximumNodes = 4096;
 }  // namespace requirement
 
-// A requirement blob (magic 0xfade0c00); nothing when malformed.
-std::optional<Requirement> decodeRequirement(ByteView blobBytes);
-// The requirement of the given type (3: designated) in a requirement set
-// blob; an absent optional inside when the set has none of that type, and
-// nothing at all when the set is malformed.
-std::optional<std::optional<ByteView>> findRequirement(ByteView requirementSet, std::uint32_t type);
+// One requirement of a requirement set: its type (3: designated) and its blob.
+struct RequirementSetEntry {
+    std::uint32_t type = 0;
+    ByteView blob;
+};
+
+// A requirement blob (magic 0xfade0c00); fails when malformed.
+Result<Requirement> decodeRequirement(ByteView blobBytes);
+// The entries of a requirement set blob (magic 0xfade0c01), in its order;
+// fails when the set or the header of any requirement in it is malformed.
+Result<std::vector<RequirementSetEntry>> readRequirementSet(ByteView requirementSet);
+// The first requirement of the given type; absent when the set has none.
+std::optional<ByteView> requirementOfType(const std::vector<RequirementSetEntry>& entries, std::uint32_t type);
+// "host", "guest", "designated", "library", "plugin", or the number.
+std::string requirementTypeName(std::uint32_t type);
 
 std::string requirementText(const RequirementExpression& expression);
 std::string objectIdentifierText(ByteView derContent);
 
-// Encoders for the signer: an empty requirement set, and a requirement
-// set holding one designated requirement.
+// Encoders for the signer: an empty requirement set, one requirement, and a
+// requirement set of (type, requirement blob) entries.
 Bytes emptyRequirementSet();
 Bytes encodeRequirement(const RequirementExpression& expression);
-Bytes requirementSetWith(std::uint32_t type, ByteView requirementBlob);
+Bytes requirementSetOf(const std::vector<std::pair<std::uint32_t, Bytes>>& requirements);
 
 }  // namespace ns::codesign

@@ -52,8 +52,8 @@ void collectTexts(plist_t node, std::vector<std::string>& into, int depth = 0) {
         return;
     }
     switch (plist_get_node_type(node)) {
-        case PLIST_STRING: into.push_back(*stringValue(node)); break;
-        case PLIST_BOOLEAN: into.push_back(*boolValue(node) ? "true" : "false"); break;
+        case PLIST_STRING: into.emplace_back(*stringValue(node)); break;
+        case PLIST_BOOLEAN: into.emplace_back(*boolValue(node) ? "true" : "false"); break;
         case PLIST_UINT: {
             std::uint64_t number = 0;
             plist_get_uint_val(node, &number);

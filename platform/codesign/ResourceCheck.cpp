@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <climits>
 
+#include "platform/codesign/BinaryFile.hpp"
+#include "platform/codesign/BundleLayout.hpp"
 #include "platform/codesign/FileDigest.hpp"
 #include "platform/codesign/FolderWalk.hpp"
 #include "platform/codesign/NestedCode.hpp"
@@ -22,13 +24,16 @@ bool fileMatches(const std::string& path, const SealedResource& sealed) {
 
 class ResourceChecker {
 public:
-    ResourceChecker(const ResourceSeal& seal, const std::set<std::string>& excluded, const NestedCodeCheck& nested)
-        : seal_(seal), excluded_(excluded), nestedCodeMatches_(nested) {}
+    ResourceChecker(const ResourceSeal& seal, const ResourceScope& scope, const NestedCodeCheck& nested)
+        : seal_(seal), scope_(scope), nestedCodeMatches_(nested) {}
 
     // Answers whether the walk should enter entry (a folder that is not a resource itself).
     bool visit(const FolderEntry& entry) {
-        if (excluded_.count(entry.relativePath) != 0) {
+        if (scope_.excluded.count(entry.relativePath) != 0) {
             return false;
+        }
+        if (entry.kind == EntryKind::SymbolicLink) {
+            noteLink(entry);
         }
         const auto sealed = seal_.resources.find(entry.relativePath);
         const ResourceRule* rule = seal_.rules.match(entry.relativePath);
@@ -54,7 +59,7 @@ public:
         return false;
     }
 
-    std::vector<ResourceIssue> finish() {
+    ResourceFindings finish() {
         for (const auto& [path, sealed] : seal_.resources) {
             const ResourceRule* rule = seal_.rules.match(path);
             const bool optional = sealed.optional || (rule != nullptr && rule->optional);
@@ -62,10 +67,10 @@ public:
                 report(ResourceIssue::Kind::Missing, path);
             }
         }
-        std::stable_sort(issues_.begin(), issues_.end(), [](const ResourceIssue& a, const ResourceIssue& b) {
-            return a.relativePath < b.relativePath;
-        });
-        return std::move(issues_);
+        std::stable_sort(
+            findings_.issues.begin(), findings_.issues.end(),
+            [](const ResourceIssue& a, const ResourceIssue& b) { return a.relativePath < b.relativePath; });
+        return std::move(findings_);
     }
 
 private:
@@ -76,9 +81,12 @@ private:
             case SealedResource::Kind::File:
                 matches = entry.kind == EntryKind::File && fileMatches(entry.path, sealed);
                 break;
-            case SealedResource::Kind::SymbolicLink:
-                matches = entry.kind == EntryKind::SymbolicLink && linkTarget(entry.path) == sealed.linkTarget;
+            case SealedResource::Kind::SymbolicLink: {
+                const auto target = entry.kind == EntryKind::SymbolicLink ? linkTarget(entry.path)
+                                                                          : Result<std::string>(fail("not a link"));
+                matches = target && *target == sealed.linkTarget;
                 break;
+            }
             case SealedResource::Kind::NestedCode:
                 matches = entry.kind != EntryKind::SymbolicLink && nestedCodeMatches_(entry.path, sealed);
                 break;
@@ -88,32 +96,75 @@ private:
         }
     }
 
-    void report(ResourceIssue::Kind kind, const std::string& path) { issues_.push_back({kind, path}); }
+    void noteLink(const FolderEntry& entry) {
+        const auto target = linkTarget(entry.path);
+        if (!target || !linkStaysInside(joinPath(scope_.contentFolderInBundle, entry.relativePath), *target)) {
+            findings_.linksLeavingBundle.push_back(entry.relativePath);
+        }
+    }
+
+    void report(ResourceIssue::Kind kind, const std::string& path) { findings_.issues.push_back({kind, path}); }
 
     const ResourceSeal& seal_;
-    const std::set<std::string>& excluded_;
+    const ResourceScope& scope_;
     const NestedCodeCheck& nestedCodeMatches_;
     std::set<std::string> seen_;
-    std::vector<ResourceIssue> issues_;
+    ResourceFindings findings_;
 };
 
 }  // namespace
 
-std::optional<std::string> linkTarget(const std::string& path) {
+Result<std::string> linkTarget(const std::string& path) {
     char target[PATH_MAX];
     const ssize_t length = ::readlink(path.c_str(), target, sizeof target);
-    if (length < 0 || static_cast<std::size_t>(length) >= sizeof target) {
-        return std::nullopt;
+    if (length < 0) {
+        return systemFailure("cannot read the link " + path);
+    }
+    if (static_cast<std::size_t>(length) >= sizeof target) {
+        return fail("the link " + path + " is longer than a path may be");
     }
     return std::string(target, static_cast<std::size_t>(length));
 }
 
-std::optional<std::vector<ResourceIssue>> checkResources(const ResourceSeal& seal, const std::string& contentFolder,
-                                                         const std::set<std::string>& excluded,
-                                                         const NestedCodeCheck& nestedCodeMatches) {
-    ResourceChecker checker(seal, excluded, nestedCodeMatches);
-    if (!walkFolder(contentFolder, [&](const FolderEntry& entry) { return checker.visit(entry); })) {
-        return std::nullopt;
+bool linkStaysInside(const std::string& linkPath, const std::string& target) {
+    if (target.empty() || target.front() == '/') {
+        return false;
+    }
+    std::vector<std::string> place;
+    const auto walk = [&place](const std::string& path, bool dropLast) {
+        std::vector<std::string> parts;
+        for (std::size_t start = 0; start <= path.size();) {
+            const auto end = std::min(path.find('/', start), path.size());
+            parts.push_back(path.substr(start, end - start));
+            start = end + 1;
+        }
+        if (dropLast && !parts.empty()) {
+            parts.pop_back();
+        }
+        for (const auto& part : parts) {
+            if (part.empty() || part == ".") {
+                continue;
+            }
+            if (part == "..") {
+                if (place.empty()) {
+                    return false;
+                }
+                place.pop_back();
+            } else {
+                place.push_back(part);
+            }
+        }
+        return true;
+    };
+    return walk(linkPath, true) && walk(target, false);
+}
+
+Result<ResourceFindings> checkResources(const ResourceSeal& seal, const ResourceScope& scope,
+                                        const NestedCodeCheck& nestedCodeMatches) {
+    ResourceChecker checker(seal, scope, nestedCodeMatches);
+    if (auto walked = walkFolder(scope.contentFolder, [&](const FolderEntry& entry) { return checker.visit(entry); });
+        !walked) {
+        return walked.failure();
     }
     return checker.finish();
 }

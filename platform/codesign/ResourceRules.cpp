@@ -1,19 +1,44 @@
 // Compiling and matching resource rules.
 #include "platform/codesign/ResourceRules.hpp"
 
-#include <regex.h>
-
 #include <algorithm>
+#include <optional>
+#include <string_view>
+
+#include <re2/re2.h>
+
+#include "platform/codesign/StandardRulePatterns.hpp"
 
 namespace ns::codesign {
 
+// A rule of plain text with at most its anchors, such as "^Info\\.plist$",
+// is compared as text, and the other standard rules are matched by code
+// (StandardRulePatterns); anything else is compiled by RE2. Compiling was
+// most of the cost of reading a seal.
 struct ResourceRules::Compiled {
-    regex_t expression{};
-    bool built = false;
-    ~Compiled() {
-        if (built) {
-            regfree(&expression);
+    std::unique_ptr<RE2> expression;
+    PathTest standard = nullptr;
+    std::string literal;
+    bool atStart = false;
+    bool atEnd = false;
+
+    bool matches(std::string_view path) const {
+        if (expression) {
+            return RE2::PartialMatch(path, *expression);
         }
+        if (standard != nullptr) {
+            return standard(path);
+        }
+        if (atStart && atEnd) {
+            return path == literal;
+        }
+        if (atStart) {
+            return path.substr(0, literal.size()) == literal;
+        }
+        if (atEnd) {
+            return path.size() >= literal.size() && path.substr(path.size() - literal.size()) == literal;
+        }
+        return path.find(literal) != std::string_view::npos;
     }
 };
 
@@ -24,47 +49,81 @@ ResourceRules::~ResourceRules() = default;
 
 namespace {
 
-// Two features let a short pattern cost without bound: back-references make
-// glibc's matcher backtrack, and nested intervals ("(a{255}){255}") are
-// expanded when compiling. No resource rule needs either.
-bool hasCostlyFeature(const std::string& pattern) {
+RE2::Options ruleOptions() {
+    RE2::Options options;
+    options.set_posix_syntax(true);
+    options.set_longest_match(true);
+    // Paths are bytes, whatever their encoding; "^", "$" and "." treat a line
+    // feed as any other character, as POSIX does without REG_NEWLINE.
+    options.set_encoding(RE2::Options::EncodingLatin1);
+    options.set_one_line(true);
+    options.set_dot_nl(true);
+    options.set_never_capture(true);
+    options.set_log_errors(false);
+    options.set_max_mem(rules::kMaximumMemoryPerRule);
+    return options;
+}
+
+// The text a POSIX extended expression stands for when it is plain text
+// (escaped characters included) between optional anchors; nothing when it
+// uses any other feature of the language. "^.*" and ".*" match every path,
+// which is the empty text.
+std::optional<std::string> plainText(std::string_view pattern, bool& atStart, bool& atEnd) {
+    constexpr std::string_view kSpecial = ".[]()*+?{}|^$\\";
+    if (pattern == "^.*" || pattern == ".*") {
+        atStart = false;
+        atEnd = false;
+        return std::string();
+    }
+    atStart = !pattern.empty() && pattern.front() == '^';
+    pattern.remove_prefix(atStart ? 1 : 0);
+    std::string text;
     for (std::size_t at = 0; at < pattern.size(); ++at) {
-        if (pattern[at] == '{') {
-            return true;
-        }
-        if (pattern[at] == '\\' && at + 1 < pattern.size()) {
-            if (pattern[at + 1] >= '1' && pattern[at + 1] <= '9') {
-                return true;
-            }
-            ++at;  // an escaped character, whatever it is
+        const char character = pattern[at];
+        if (character == '\\' && at + 1 < pattern.size() && kSpecial.find(pattern[at + 1]) != std::string_view::npos) {
+            text.push_back(pattern[++at]);
+        } else if (character == '$' && at + 1 == pattern.size()) {
+            atEnd = true;
+        } else if (kSpecial.find(character) != std::string_view::npos) {
+            return std::nullopt;
+        } else {
+            text.push_back(character);
         }
     }
-    return false;
+    return text;
 }
 
 }  // namespace
 
-bool ResourceRules::add(ResourceRule rule) {
-    if (rules_.size() >= rules::maximumRules || rule.pattern.size() > rules::maximumPatternLength ||
-        hasCostlyFeature(rule.pattern)) {
-        return false;
+Result<void> ResourceRules::add(ResourceRule rule) {
+    if (rules_.size() >= rules::kMaximumRules) {
+        return fail("more than " + std::to_string(rules::kMaximumRules) + " resource rules");
+    }
+    if (rule.pattern.size() > rules::kMaximumPatternLength) {
+        return fail("a resource rule longer than " + std::to_string(rules::kMaximumPatternLength) + " characters");
     }
     auto compiled = std::make_unique<Compiled>();
-    compiled->built = regcomp(&compiled->expression, rule.pattern.c_str(), REG_EXTENDED | REG_NOSUB) == 0;
-    if (!compiled->built) {
-        return false;
+    if (auto text = plainText(rule.pattern, compiled->atStart, compiled->atEnd)) {
+        compiled->literal = std::move(*text);
+    } else if (PathTest standard = standardRuleMatcher(rule.pattern)) {
+        compiled->standard = standard;
+    } else {
+        compiled->expression = std::make_unique<RE2>(rule.pattern, ruleOptions());
+        if (!compiled->expression->ok()) {
+            return fail("the resource rule " + rule.pattern + " does not compile: " + compiled->expression->error());
+        }
     }
     rules_.push_back(std::move(rule));
     compiled_.push_back(std::move(compiled));
-    return true;
+    return {};
 }
 
-std::optional<ResourceRules> ResourceRules::fromPlist(plist_t dictionary) {
+Result<ResourceRules> ResourceRules::fromPlist(plist_t dictionary) {
     if (!isDictionary(dictionary)) {
-        return std::nullopt;
+        return fail("the resource rules are not a dictionary");
     }
     ResourceRules result;
-    bool sound = true;
+    Result<void> sound;
     forEachEntry(dictionary, [&](const std::string& pattern, plist_t value) {
         ResourceRule rule;
         rule.pattern = pattern;
@@ -83,10 +142,12 @@ std::optional<ResourceRules> ResourceRules::fromPlist(plist_t dictionary) {
         } else if (!boolValue(value).value_or(false)) {
             return;  // a rule switched off
         }
-        sound = sound && result.add(std::move(rule));
+        if (sound) {
+            sound = result.add(std::move(rule));
+        }
     });
     if (!sound) {
-        return std::nullopt;
+        return sound.failure();
     }
     return result;
 }
@@ -111,7 +172,7 @@ ResourceRules ResourceRules::standardRules() {
         {"^version\\.plist$", 20, false, false, false},
     };
     for (const auto& rule : standard) {
-        result.add(rule);
+        (void)result.add(rule);  // these compile
     }
     return result;
 }
@@ -126,16 +187,17 @@ ResourceRules ResourceRules::legacyRules() {
         {"^version.plist$", 1, false, false, false},
     };
     for (const auto& rule : legacy) {
-        result.add(rule);
+        (void)result.add(rule);  // these compile
     }
     return result;
 }
 
+std::size_t ResourceRules::count() const { return rules_.size(); }
+
 const ResourceRule* ResourceRules::match(const std::string& relativePath) const {
     const ResourceRule* best = nullptr;
     for (std::size_t index = 0; index < rules_.size(); ++index) {
-        if ((best == nullptr || rules_[index].weight > best->weight) &&
-            regexec(&compiled_[index]->expression, relativePath.c_str(), 0, nullptr, 0) == 0) {
+        if ((best == nullptr || rules_[index].weight > best->weight) && compiled_[index]->matches(relativePath)) {
             best = &rules_[index];
         }
     }

@@ -5,14 +5,14 @@ namespace ns::codesign {
 
 namespace {
 
-std::optional<SealedResource> readEntry(plist_t value) {
+Result<SealedResource> readEntry(plist_t value) {
     SealedResource entry;
     if (auto digest = dataValue(value)) {
         entry.sha1 = std::move(*digest);  // the oldest form: just the SHA-1 digest
         return entry;
     }
     if (!isDictionary(value)) {
-        return std::nullopt;
+        return fail("a sealed resource is neither a digest nor a dictionary");
     }
     entry.optional = boolValue(dictionaryItem(value, "optional")).value_or(false);
     if (auto cdhash = dataValue(dictionaryItem(value, "cdhash"))) {
@@ -29,25 +29,29 @@ std::optional<SealedResource> readEntry(plist_t value) {
     entry.sha1 = dataValue(dictionaryItem(value, "hash")).value_or(Bytes{});
     entry.sha256 = dataValue(dictionaryItem(value, "hash2")).value_or(Bytes{});
     if (entry.sha1.empty() && entry.sha256.empty()) {
-        return std::nullopt;
+        return fail("a sealed resource has no digest");
     }
     return entry;
 }
 
-std::optional<SealedResources> readEntries(plist_t files) {
+Result<SealedResources> readEntries(plist_t files) {
     if (!isDictionary(files)) {
-        return std::nullopt;
+        return fail("the sealed files are not a dictionary");
     }
     SealedResources resources;
-    bool sound = true;
+    Result<void> sound;
     forEachEntry(files, [&](const std::string& path, plist_t value) {
         auto entry = readEntry(value);
-        sound = sound && entry.has_value();
-        if (entry) {
+        if (!entry) {
+            sound = fail(entry.reason() + ": " + path);
+        } else {
             resources.emplace(path, std::move(*entry));
         }
     });
-    return sound ? std::optional(std::move(resources)) : std::nullopt;
+    if (!sound) {
+        return sound.failure();
+    }
+    return resources;
 }
 
 plist_t legacyEntry(const SealedResource& resource) {
@@ -86,16 +90,19 @@ plist_t modernEntry(const SealedResource& resource) {
 
 }  // namespace
 
-std::optional<ResourceSeal> readResourceSeal(ByteView codeResources) {
-    const Plist root = parsePlist(codeResources, seal::maximumBytes);
+Result<ResourceSeal> readResourceSeal(ByteView codeResources) {
+    const Plist root = parsePlist(codeResources, seal::kMaximumBytes);
     if (!isDictionary(root.get())) {
-        return std::nullopt;
+        return fail("the resource seal is not a property list dictionary");
     }
     const bool legacy = dictionaryItem(root.get(), "files2") == nullptr;
     auto resources = readEntries(dictionaryItem(root.get(), legacy ? "files" : "files2"));
+    if (!resources) {
+        return resources.failure();
+    }
     auto rules = ResourceRules::fromPlist(dictionaryItem(root.get(), legacy ? "rules" : "rules2"));
-    if (!resources || !rules) {
-        return std::nullopt;
+    if (!rules) {
+        return rules.failure();
     }
     return ResourceSeal{std::move(*resources), std::move(*rules), legacy};
 }

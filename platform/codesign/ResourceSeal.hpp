@@ -6,9 +6,9 @@
 #pragma once
 
 #include <map>
-#include <optional>
 #include <string>
 
+#include "platform/base/Result.hpp"
 #include "platform/codesign/Bytes.hpp"
 #include "platform/codesign/ResourceRules.hpp"
 
@@ -34,12 +34,12 @@ struct ResourceSeal {
 };
 
 namespace seal {
-inline constexpr std::uint64_t maximumBytes = 64u << 20;
+inline constexpr std::uint64_t kMaximumBytes = 64u << 20;
 }  // namespace seal
 
-// The seal in a CodeResources file, preferring "files2"; nothing when it is
+// The seal in a CodeResources file, preferring "files2"; fails when it is
 // not a property list of that shape.
-std::optional<ResourceSeal> readResourceSeal(ByteView codeResources);
+Result<ResourceSeal> readResourceSeal(ByteView codeResources);
 
 // A CodeResources property list with both generations of the seal.
 std::string writeResourceSeal(const SealedResources& legacyFiles, const ResourceRules& legacyRules,

@@ -17,7 +17,7 @@ public:
         : excluded_(excluded), rules_(ResourceRules::standardRules()), legacyRules_(ResourceRules::legacyRules()) {}
 
     bool visit(const FolderEntry& entry) {
-        if (excluded_.count(entry.relativePath) != 0 || !sound_) {
+        if (excluded_.count(entry.relativePath) != 0 || !status_) {
             return false;
         }
         const ResourceRule* rule = rules_.match(entry.relativePath);
@@ -34,7 +34,7 @@ public:
         if (entry.kind == EntryKind::SymbolicLink) {
             sealLink(entry);
         } else if (entry.kind == EntryKind::File) {
-            auto nested = rule->nested ? describeNestedCode(entry.path) : std::nullopt;
+            auto nested = rule->nested ? describeNestedCode(entry.path) : Result<SealedResource>(fail("not nested"));
             if (nested) {
                 files_[entry.relativePath] = std::move(*nested);
             } else {
@@ -44,35 +44,40 @@ public:
         return false;
     }
 
-    std::optional<std::string> finish() const {
-        if (!sound_) {
-            return std::nullopt;
+    Result<std::string> finish() const {
+        if (!status_) {
+            return status_.failure();
         }
         return writeResourceSeal(legacyFiles_, legacyRules_, files_, rules_);
     }
 
 private:
+    // Nested bundles must be signed before the bundle around them.
     void sealNested(const FolderEntry& entry) {
         auto nested = describeNestedCode(entry.path);
-        sound_ = sound_ && nested.has_value();  // unsigned nested bundles must be signed first
-        if (nested) {
-            files_[entry.relativePath] = std::move(*nested);
+        if (!nested) {
+            status_ = fail(nested.reason() + "\nIn subcomponent: " + entry.path);
+            return;
         }
+        files_[entry.relativePath] = std::move(*nested);
     }
 
     void sealLink(const FolderEntry& entry) {
+        auto target = linkTarget(entry.path);
+        if (!target) {
+            status_ = target.failure();
+            return;
+        }
         SealedResource link;
         link.kind = SealedResource::Kind::SymbolicLink;
-        auto target = linkTarget(entry.path);
-        sound_ = sound_ && target.has_value();
-        link.linkTarget = target.value_or("");
+        link.linkTarget = std::move(*target);
         files_[entry.relativePath] = std::move(link);
     }
 
     void sealFile(const FolderEntry& entry, bool optional) {
         auto digests = resourceDigests(entry.path);
         if (!digests) {
-            sound_ = false;
+            status_ = digests.failure();
             return;
         }
         SealedResource file;
@@ -93,15 +98,16 @@ private:
     ResourceRules legacyRules_;
     SealedResources files_;
     SealedResources legacyFiles_;
-    bool sound_ = true;
+    Result<void> status_;
 };
 
 }  // namespace
 
-std::optional<std::string> sealResources(const std::string& contentFolder, const std::set<std::string>& excluded) {
+Result<std::string> sealResources(const std::string& contentFolder, const std::set<std::string>& excluded) {
     Sealer sealer(excluded);
-    if (!walkFolder(contentFolder, [&](const FolderEntry& entry) { return sealer.visit(entry); })) {
-        return std::nullopt;
+    if (auto walked = walkFolder(contentFolder, [&](const FolderEntry& entry) { return sealer.visit(entry); });
+        !walked) {
+        return walked.failure();
     }
     return sealer.finish();
 }

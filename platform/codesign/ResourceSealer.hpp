@@ -3,14 +3,15 @@
 // code by its code directory hash.
 #pragma once
 
-#include <optional>
 #include <set>
 #include <string>
 
+#include "platform/base/Result.hpp"
+
 namespace ns::codesign {
 
-// The CodeResources text for the files under contentFolder; nothing when the
-// folder cannot be walked or a file cannot be read.
-std::optional<std::string> sealResources(const std::string& contentFolder, const std::set<std::string>& excluded);
+// The CodeResources text for the files under contentFolder; fails when the
+// folder cannot be walked, a file cannot be read, or nested code is unsigned.
+Result<std::string> sealResources(const std::string& contentFolder, const std::set<std::string>& excluded);
 
 }  // namespace ns::codesign

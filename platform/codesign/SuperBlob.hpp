@@ -4,38 +4,38 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <vector>
 
+#include "platform/base/Result.hpp"
 #include "platform/codesign/Bytes.hpp"
 
 namespace ns::codesign {
 
 namespace blob {
-inline constexpr std::uint32_t embeddedSignature = 0xfade0cc0;
-inline constexpr std::uint32_t codeDirectory = 0xfade0c02;
-inline constexpr std::uint32_t requirementSet = 0xfade0c01;
-inline constexpr std::uint32_t requirement = 0xfade0c00;
-inline constexpr std::uint32_t entitlements = 0xfade7171;
-inline constexpr std::uint32_t derEntitlements = 0xfade7172;
-inline constexpr std::uint32_t wrapper = 0xfade0b01;  // carries the CMS signature
-inline constexpr std::size_t headerSize = 8;          // magic and length
+inline constexpr std::uint32_t kEmbeddedSignature = 0xfade0cc0;
+inline constexpr std::uint32_t kCodeDirectory = 0xfade0c02;
+inline constexpr std::uint32_t kRequirementSet = 0xfade0c01;
+inline constexpr std::uint32_t kRequirement = 0xfade0c00;
+inline constexpr std::uint32_t kEntitlements = 0xfade7171;
+inline constexpr std::uint32_t kDerEntitlements = 0xfade7172;
+inline constexpr std::uint32_t kWrapper = 0xfade0b01;  // carries the CMS signature
+inline constexpr std::size_t kHeaderSize = 8;          // magic and length
 }  // namespace blob
 
 // Slot numbers of the super blob index. The first five are also the special
 // slots of a code directory, counted backwards from its page hashes.
 namespace slot {
-inline constexpr std::uint32_t codeDirectory = 0;
-inline constexpr std::uint32_t infoPlist = 1;
-inline constexpr std::uint32_t requirements = 2;
-inline constexpr std::uint32_t resourceDirectory = 3;
-inline constexpr std::uint32_t topDirectory = 4;
-inline constexpr std::uint32_t entitlements = 5;
-inline constexpr std::uint32_t representationSpecific = 6;
-inline constexpr std::uint32_t derEntitlements = 7;
-inline constexpr std::uint32_t firstAlternateCodeDirectory = 0x1000;
-inline constexpr std::uint32_t alternateCodeDirectoryLimit = 0x1005;
-inline constexpr std::uint32_t signature = 0x10000;
+inline constexpr std::uint32_t kCodeDirectory = 0;
+inline constexpr std::uint32_t kInfoPlist = 1;
+inline constexpr std::uint32_t kRequirements = 2;
+inline constexpr std::uint32_t kResourceDirectory = 3;
+inline constexpr std::uint32_t kTopDirectory = 4;
+inline constexpr std::uint32_t kEntitlements = 5;
+inline constexpr std::uint32_t kRepresentationSpecific = 6;
+inline constexpr std::uint32_t kDerEntitlements = 7;
+inline constexpr std::uint32_t kFirstAlternateCodeDirectory = 0x1000;
+inline constexpr std::uint32_t kAlternateCodeDirectoryLimit = 0x1005;
+inline constexpr std::uint32_t kSignature = 0x10000;
 }  // namespace slot
 
 struct BlobEntry {
@@ -52,10 +52,11 @@ struct SuperBlob {
     std::vector<const BlobEntry*> codeDirectories() const;
 };
 
-// A blob's own header: magic and a length that fits the bytes given.
-std::optional<ByteView> readBlob(ByteView bytes, std::uint32_t expectedMagic);
+// The blob at the start of bytes: its magic must be expectedMagic and its
+// length must fit the bytes given.
+Result<ByteView> readBlob(ByteView bytes, std::uint32_t expectedMagic);
 // The signature area of an image (LC_CODE_SIGNATURE's range) as a super blob.
-std::optional<SuperBlob> parseSuperBlob(ByteView signatureArea);
+Result<SuperBlob> parseSuperBlob(ByteView signatureArea);
 
 // Builds a super blob from (slot type, blob bytes) pairs in the given order.
 Bytes buildSuperBlob(const std::vector<std::pair<std::uint32_t, Bytes>>& blobs);

@@ -9,22 +9,22 @@ namespace ns::codesign {
 
 namespace {
 
-constexpr std::uint64_t textBase = 0x100000000;
-constexpr std::uint32_t sliceAlignmentLog2 = 14;
-constexpr std::uint32_t commandLoadDylib = 0xc;
-constexpr std::uint32_t commandLoadDylinker = 0xe;
-constexpr std::uint32_t commandSymtab = 0x2;
-constexpr std::uint32_t commandDysymtab = 0xb;
-constexpr std::uint32_t commandBuildVersion = 0x32;
-constexpr std::uint32_t commandMain = 0x80000028;
-constexpr std::uint32_t headerFlags = 0x1 | 0x4 | 0x80 | 0x200000;  // no undefineds, dyld-linked, two-level, PIE
-constexpr std::uint32_t pureInstructions = 0x80000400;
-constexpr std::uint32_t platformMacOS = 1;
-constexpr std::uint32_t version11 = 0x000b0000;
-constexpr std::uint32_t loadCommandCount = 9;
+constexpr std::uint64_t kTextBase = 0x100000000;
+constexpr std::uint32_t kSliceAlignmentLog2 = 14;
+constexpr std::uint32_t kCommandLoadDylib = 0xc;
+constexpr std::uint32_t kCommandLoadDylinker = 0xe;
+constexpr std::uint32_t kCommandSymtab = 0x2;
+constexpr std::uint32_t kCommandDysymtab = 0xb;
+constexpr std::uint32_t kCommandBuildVersion = 0x32;
+constexpr std::uint32_t kCommandMain = 0x80000028;
+constexpr std::uint32_t kHeaderFlags = 0x1 | 0x4 | 0x80 | 0x200000;  // no undefineds, dyld-linked, two-level, PIE
+constexpr std::uint32_t kPureInstructions = 0x80000400;
+constexpr std::uint32_t kPlatformMacOs = 1;
+constexpr std::uint32_t kVersion11 = 0x000b0000;
+constexpr std::uint32_t kLoadCommandCount = 9;
 
-const Bytes returnZeroX86 = {0x31, 0xc0, 0xc3};                                // xor eax, eax; ret
-const Bytes returnZeroArm = {0x00, 0x00, 0x80, 0x52, 0xc0, 0x03, 0x5f, 0xd6};  // mov w0, #0; ret
+const Bytes kReturnZeroX86 = {0x31, 0xc0, 0xc3};                                // xor eax, eax; ret
+const Bytes kReturnZeroArm = {0x00, 0x00, 0x80, 0x52, 0xc0, 0x03, 0x5f, 0xd6};  // mov w0, #0; ret
 
 class LittleEndianWriter {
 public:
@@ -67,7 +67,7 @@ struct Layout {
 
 void segment(LittleEndianWriter& out, std::string_view name, std::uint64_t vmAddress, std::uint64_t vmSize,
              std::uint64_t fileOffset, std::uint64_t fileSize, std::uint32_t protection, std::uint32_t sections) {
-    out.u32(macho::commandSegment64);
+    out.u32(macho::kCommandSegment64);
     out.u32(72 + 80 * sections);
     out.name16(name);
     out.u64(vmAddress);
@@ -84,7 +84,7 @@ void section(LittleEndianWriter& out, std::string_view name, std::uint64_t offse
              std::uint32_t alignment, std::uint32_t flags) {
     out.name16(name);
     out.name16("__TEXT");
-    out.u64(textBase + offset);
+    out.u64(kTextBase + offset);
     out.u64(size);
     out.u32(static_cast<std::uint32_t>(offset));
     out.u32(alignment);
@@ -97,54 +97,54 @@ void section(LittleEndianWriter& out, std::string_view name, std::uint64_t offse
 }
 
 void loadCommands(LittleEndianWriter& out, const Layout& layout, bool hasPlist) {
-    segment(out, "__PAGEZERO", 0, textBase, 0, 0, 0, 0);
-    segment(out, "__TEXT", textBase, roundUp(layout.textFileSize, layout.pageSize), 0, layout.textFileSize, 5,
+    segment(out, "__PAGEZERO", 0, kTextBase, 0, 0, 0, 0);
+    segment(out, "__TEXT", kTextBase, roundUp(layout.textFileSize, layout.pageSize), 0, layout.textFileSize, 5,
             hasPlist ? 2 : 1);
-    section(out, "__text", layout.codeOffset, layout.codeSize, 2, pureInstructions);
+    section(out, "__text", layout.codeOffset, layout.codeSize, 2, kPureInstructions);
     if (hasPlist) {
         section(out, "__info_plist", layout.plistOffset, layout.plistSize, 0, 0);
     }
-    segment(out, "__LINKEDIT", textBase + roundUp(layout.textFileSize, layout.pageSize),
+    segment(out, "__LINKEDIT", kTextBase + roundUp(layout.textFileSize, layout.pageSize),
             roundUp(layout.linkeditSize, layout.pageSize), layout.linkeditOffset, layout.linkeditSize, 1, 0);
-    out.u32(commandLoadDylinker);
+    out.u32(kCommandLoadDylinker);
     out.u32(32);
     out.u32(12);
     out.text("/usr/lib/dyld", 20);
-    out.u32(commandMain);
+    out.u32(kCommandMain);
     out.u32(24);
     out.u64(layout.codeOffset);
     out.u64(0);
-    out.u32(commandLoadDylib);
+    out.u32(kCommandLoadDylib);
     out.u32(56);
     out.u32(24);
     out.u32(2);
     out.u32(0x05276403);
     out.u32(0x00010000);
     out.text("/usr/lib/libSystem.B.dylib", 32);
-    out.u32(commandSymtab);
+    out.u32(kCommandSymtab);
     out.u32(24);
     out.u32(0);
     out.u32(0);
     out.u32(static_cast<std::uint32_t>(layout.linkeditOffset));
     out.u32(static_cast<std::uint32_t>(layout.linkeditSize));
-    out.u32(commandDysymtab);
+    out.u32(kCommandDysymtab);
     out.u32(80);
     for (int field = 0; field < 18; ++field) {
         out.u32(0);
     }
-    out.u32(commandBuildVersion);
+    out.u32(kCommandBuildVersion);
     out.u32(24);
-    out.u32(platformMacOS);
-    out.u32(version11);
-    out.u32(version11);
+    out.u32(kPlatformMacOs);
+    out.u32(kVersion11);
+    out.u32(kVersion11);
     out.u32(0);
 }
 
 }  // namespace
 
 Bytes buildTinyMachO(const TinyMachOOptions& options) {
-    const bool arm = options.cpuType == macho::cpuArm64;
-    const Bytes& code = arm ? returnZeroArm : returnZeroX86;
+    const bool arm = options.cpuType == macho::kCpuArm64;
+    const Bytes& code = arm ? kReturnZeroArm : kReturnZeroX86;
     const bool hasPlist = options.infoPlist.has_value();
     Layout layout{};
     layout.pageSize = arm ? 0x4000 : 0x1000;
@@ -159,13 +159,13 @@ Bytes buildTinyMachO(const TinyMachOOptions& options) {
     LittleEndianWriter commands;
     loadCommands(commands, layout, hasPlist);
     LittleEndianWriter out;
-    out.u32(macho::magic64);  // written little-endian, as the CPU reads it
+    out.u32(macho::kMagic64);  // written little-endian, as the CPU reads it
     out.u32(options.cpuType);
     out.u32(arm ? 0 : 3);
-    out.u32(macho::fileTypeExecute);
-    out.u32(loadCommandCount);
+    out.u32(macho::kFileTypeExecute);
+    out.u32(kLoadCommandCount);
     out.u32(static_cast<std::uint32_t>(commands.bytes.size()));
-    out.u32(headerFlags);
+    out.u32(kHeaderFlags);
     out.u32(0);
     Bytes image = std::move(out.bytes);
     append(image, commands.bytes);
@@ -182,14 +182,14 @@ Bytes buildTinyMachO(const TinyMachOOptions& options) {
 }
 
 Bytes buildUniversalBinary(const std::vector<Bytes>& slices, bool wide) {
-    const std::size_t entrySize = wide ? fat::arch64Size : fat::arch32Size;
+    const std::size_t entrySize = wide ? fat::kArch64Size : fat::kArch32Size;
     Bytes out;
-    appendBigEndian32(out, wide ? fat::magic64 : fat::magic32);
+    appendBigEndian32(out, wide ? fat::kMagic64 : fat::kMagic32);
     appendBigEndian32(out, static_cast<std::uint32_t>(slices.size()));
     std::vector<std::uint64_t> offsets;
-    std::uint64_t offset = fat::headerSize + slices.size() * entrySize;
+    std::uint64_t offset = fat::kHeaderSize + slices.size() * entrySize;
     for (const auto& slice : slices) {
-        offset = roundUp(offset, std::uint64_t{1} << sliceAlignmentLog2);
+        offset = roundUp(offset, std::uint64_t{1} << kSliceAlignmentLog2);
         offsets.push_back(offset);
         offset += slice.size();
     }
@@ -200,12 +200,12 @@ Bytes buildUniversalBinary(const std::vector<Bytes>& slices, bool wide) {
         if (wide) {
             appendBigEndian64(out, offsets[index]);
             appendBigEndian64(out, slices[index].size());
-            appendBigEndian32(out, sliceAlignmentLog2);
+            appendBigEndian32(out, kSliceAlignmentLog2);
             appendBigEndian32(out, 0);
         } else {
             appendBigEndian32(out, static_cast<std::uint32_t>(offsets[index]));
             appendBigEndian32(out, static_cast<std::uint32_t>(slices[index].size()));
-            appendBigEndian32(out, sliceAlignmentLog2);
+            appendBigEndian32(out, kSliceAlignmentLog2);
         }
     }
     for (std::size_t index = 0; index < slices.size(); ++index) {
@@ -216,8 +216,8 @@ Bytes buildUniversalBinary(const std::vector<Bytes>& slices, bool wide) {
 }
 
 std::optional<std::uint32_t> cpuTypeNamed(const std::string& name) {
-    if (name == "x86_64") return macho::cpuX86_64;
-    if (name == "arm64") return macho::cpuArm64;
+    if (name == "x86_64") return macho::kCpuX86_64;
+    if (name == "arm64") return macho::kCpuArm64;
     return std::nullopt;
 }
 

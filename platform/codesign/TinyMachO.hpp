@@ -16,7 +16,7 @@
 namespace ns::codesign {
 
 struct TinyMachOOptions {
-    std::uint32_t cpuType = macho::cpuX86_64;
+    std::uint32_t cpuType = macho::kCpuX86_64;
     std::uint64_t codeSize = 0;            // at least the few bytes the code needs; the rest is padding
     std::optional<std::string> infoPlist;  // embedded as __TEXT,__info_plist
 };

@@ -9,18 +9,20 @@
 #include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
 
+#include "platform/codesign/Crypto.hpp"
+
 namespace ns::codesign {
 
 namespace {
 
 // Apple Root CA.
-constexpr std::uint8_t appleRootCa[32] = {
+constexpr std::uint8_t kAppleRootCa[32] = {
     0xb0, 0xb1, 0x73, 0x0e, 0xcb, 0xc7, 0xff, 0x45, 0x05, 0x14, 0x2c, 0x49, 0xf1, 0x29, 0x5e, 0x6e,
     0xda, 0x6b, 0xca, 0xed, 0x7e, 0x2c, 0x68, 0xc5, 0xbe, 0x91, 0xb5, 0xa1, 0x10, 0x01, 0xf0, 0x24,
 };
 
-constexpr int maximumChainDepth = 10;
-constexpr std::string_view appleArc = "1.2.840.113635.";
+constexpr int kMaximumChainDepth = 10;
+constexpr std::string_view kAppleArc = "1.2.840.113635.";
 
 // Apple marks its code-signing certificates with critical extensions of
 // its own that a general verifier does not know; their meaning is judged
@@ -33,7 +35,7 @@ bool onlyAppleCriticalExtensionsUnhandled(X509* certificate) {
         }
         char dotted[128];
         OBJ_obj2txt(dotted, sizeof dotted, X509_EXTENSION_get_object(extension), 1);
-        if (std::string_view(dotted).substr(0, appleArc.size()) != appleArc) {
+        if (std::string_view(dotted).substr(0, kAppleArc.size()) != kAppleArc) {
             return false;
         }
     }
@@ -65,22 +67,27 @@ struct StoreDeleter {
 
 }  // namespace
 
-TrustPolicy TrustPolicy::apple() { return TrustPolicy{{Bytes(std::begin(appleRootCa), std::end(appleRootCa))}}; }
+TrustPolicy TrustPolicy::apple() { return TrustPolicy{{Bytes(std::begin(kAppleRootCa), std::end(kAppleRootCa))}}; }
 
 bool TrustPolicy::isAnchor(const Certificate& certificate) const {
     const Bytes fingerprint = certificate.sha256Fingerprint();
     return std::find(anchorFingerprints.begin(), anchorFingerprints.end(), fingerprint) != anchorFingerprints.end();
 }
 
-std::optional<std::vector<Certificate>> trustedChain(const Certificate& leaf, const std::vector<Certificate>& pool,
-                                                     const TrustPolicy& policy, std::time_t time,
-                                                     TrustFailure& failure) {
+ChainJudgement judgeChain(const Certificate& leaf, const std::vector<Certificate>& pool, const TrustPolicy& policy,
+                          std::time_t time) {
+    prepareCmsAlgorithms();
+    ChainJudgement judgement;
+    const auto refuse = [&judgement](TrustProblem problem, std::string reason) {
+        judgement.problem = problem;
+        judgement.reason = std::move(reason);
+        return std::move(judgement);
+    };
     std::unique_ptr<X509_STORE, StoreDeleter> store(X509_STORE_new());
     std::unique_ptr<STACK_OF(X509), StoreDeleter> untrusted(sk_X509_new_null());
     std::unique_ptr<X509_STORE_CTX, StoreDeleter> context(X509_STORE_CTX_new());
     if (!store || !untrusted || !context) {
-        failure = {TrustProblem::NotTrusted, "out of memory"};
-        return std::nullopt;
+        return refuse(TrustProblem::NotTrusted, "out of memory");
     }
     for (const auto& certificate : pool) {
         if (policy.isAnchor(certificate)) {
@@ -92,27 +99,23 @@ std::optional<std::vector<Certificate>> trustedChain(const Certificate& leaf, co
     }
     X509_STORE_set_verify_cb(store.get(), acceptAppleExtensions);
     if (X509_STORE_CTX_init(context.get(), store.get(), leaf.get(), untrusted.get()) != 1) {
-        failure = {TrustProblem::NotTrusted, "cannot start the chain check"};
-        return std::nullopt;
+        return refuse(TrustProblem::NotTrusted, "cannot start the chain check");
     }
     X509_VERIFY_PARAM* parameters = X509_STORE_CTX_get0_param(context.get());
     X509_VERIFY_PARAM_set_time(parameters, time);
-    X509_VERIFY_PARAM_set_depth(parameters, maximumChainDepth);
+    X509_VERIFY_PARAM_set_depth(parameters, kMaximumChainDepth);
     if (X509_verify_cert(context.get()) != 1) {
         const int error = X509_STORE_CTX_get_error(context.get());
-        failure = {problemOf(error), X509_verify_cert_error_string(error)};
-        return std::nullopt;
+        return refuse(problemOf(error), X509_verify_cert_error_string(error));
     }
-    std::vector<Certificate> chain;
     STACK_OF(X509)* built = X509_STORE_CTX_get0_chain(context.get());
     for (int index = 0; index < sk_X509_num(built); ++index) {
-        chain.push_back(Certificate::retaining(sk_X509_value(built, index)));
+        judgement.chain.push_back(Certificate::retaining(sk_X509_value(built, index)));
     }
-    if (chain.empty() || !policy.isAnchor(chain.back())) {
-        failure = {TrustProblem::NotTrusted, "the chain does not end at a recognised anchor"};
-        return std::nullopt;
+    if (judgement.chain.empty() || !policy.isAnchor(judgement.chain.back())) {
+        return refuse(TrustProblem::NotTrusted, "the chain does not end at a recognised anchor");
     }
-    return chain;
+    return judgement;
 }
 
 }  // namespace ns::codesign

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <ctime>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,11 +16,6 @@ namespace ns::codesign {
 // Why a signature or its chain was refused.
 enum class TrustProblem { None, SignatureInvalid, NotTrusted, Expired, NotYetValid };
 
-struct TrustFailure {
-    TrustProblem kind = TrustProblem::None;
-    std::string reason;
-};
-
 struct TrustPolicy {
     // SHA-256 fingerprints of the roots whose chains count as Apple's
     // ("anchor apple generic"). Signatures carry their whole chain, root
@@ -32,10 +26,18 @@ struct TrustPolicy {
     bool isAnchor(const Certificate& certificate) const;
 };
 
-// The chain [leaf, ..., anchor]; nothing, with the reason in failure, when no
-// chain to an anchor exists or a certificate of it is not valid at time.
-std::optional<std::vector<Certificate>> trustedChain(const Certificate& leaf, const std::vector<Certificate>& pool,
-                                                     const TrustPolicy& policy, std::time_t time,
-                                                     TrustFailure& failure);
+// Whether a chain leads from a leaf to an anchor: the chain [leaf, ...,
+// anchor] when one does, the problem and its reason when none does or a
+// certificate of it is not valid at the time judged.
+struct ChainJudgement {
+    TrustProblem problem = TrustProblem::None;
+    std::string reason;
+    std::vector<Certificate> chain;
+
+    bool trusted() const { return problem == TrustProblem::None; }
+};
+
+ChainJudgement judgeChain(const Certificate& leaf, const std::vector<Certificate>& pool, const TrustPolicy& policy,
+                          std::time_t time);
 
 }  // namespace ns::codesign

@@ -9,14 +9,14 @@ namespace ns::codesign {
 
 namespace {
 
-std::optional<Slice> readEntry(const ByteReader& reader, std::size_t offset, bool wide) {
+Result<Slice> readEntry(const ByteReader& reader, std::size_t offset, bool wide) {
     const auto cpuType = reader.u32(offset);
     const auto cpuSubtype = reader.u32(offset + 4);
     const auto sliceOffset = reader.word(offset + 8, wide);
     const auto sliceSize = reader.word(offset + (wide ? 16 : 12), wide);
     const auto alignment = reader.u32(offset + (wide ? 24 : 16));
     if (!cpuType || !cpuSubtype || !sliceOffset || !sliceSize || !alignment) {
-        return std::nullopt;
+        return fail("the universal header is cut short");
     }
     return Slice{*cpuType, *cpuSubtype, *sliceOffset, *sliceSize, *alignment};
 }
@@ -36,7 +36,7 @@ bool slicesAreSound(std::vector<Slice> slices, std::uint64_t tableEnd, std::uint
 
 }  // namespace
 
-std::optional<SliceTable> readSliceTable(ByteView start, std::uint64_t fileSize) {
+Result<SliceTable> readSliceTable(ByteView start, std::uint64_t fileSize) {
     const ByteReader reader(start);
     const auto magic = reader.u32(0);
     SliceTable table;
@@ -45,29 +45,29 @@ std::optional<SliceTable> readSliceTable(ByteView start, std::uint64_t fileSize)
     }
     if (isMachOMagic(*magic)) {
         table.kind = BinaryKind::Thin;
-        const auto machO = ByteReader(start, *magic == macho::magic32 || *magic == macho::magic64);
+        const auto machO = ByteReader(start, *magic == macho::kMagic32 || *magic == macho::kMagic64);
         table.slices.push_back(Slice{machO.u32(4).value_or(0), machO.u32(8).value_or(0), 0, fileSize, 0});
         return table;
     }
-    if (*magic != fat::magic32 && *magic != fat::magic64) {
+    if (*magic != fat::kMagic32 && *magic != fat::kMagic64) {
         return table;
     }
     const auto count = reader.u32(4);
-    if (!count || *count == 0 || *count > fat::maximumSlices) {
+    if (!count || *count == 0 || *count > fat::kMaximumSlices) {
         return table;  // not a universal file after all
     }
     table.kind = BinaryKind::Universal;
-    table.wideHeader = *magic == fat::magic64;
-    const std::size_t entrySize = table.wideHeader ? fat::arch64Size : fat::arch32Size;
+    table.wideHeader = *magic == fat::kMagic64;
+    const std::size_t entrySize = table.wideHeader ? fat::kArch64Size : fat::kArch32Size;
     for (std::uint32_t index = 0; index < *count; ++index) {
-        auto slice = readEntry(reader, fat::headerSize + index * entrySize, table.wideHeader);
+        auto slice = readEntry(reader, fat::kHeaderSize + index * entrySize, table.wideHeader);
         if (!slice) {
-            return std::nullopt;
+            return slice.failure();
         }
         table.slices.push_back(*slice);
     }
-    if (!slicesAreSound(table.slices, fat::headerSize + *count * entrySize, fileSize)) {
-        return std::nullopt;
+    if (!slicesAreSound(table.slices, fat::kHeaderSize + *count * entrySize, fileSize)) {
+        return fail("the universal header's slices overlap or lie outside the file");
     }
     return table;
 }

@@ -4,24 +4,24 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <vector>
 
+#include "platform/base/Result.hpp"
 #include "platform/codesign/Bytes.hpp"
 
 namespace ns::codesign {
 
 namespace fat {
-inline constexpr std::uint32_t magic32 = 0xcafebabe;
-inline constexpr std::uint32_t magic64 = 0xcafebabf;
-inline constexpr std::size_t headerSize = 8;
-inline constexpr std::size_t arch32Size = 20;
-inline constexpr std::size_t arch64Size = 32;
+inline constexpr std::uint32_t kMagic32 = 0xcafebabe;
+inline constexpr std::uint32_t kMagic64 = 0xcafebabf;
+inline constexpr std::size_t kHeaderSize = 8;
+inline constexpr std::size_t kArch32Size = 20;
+inline constexpr std::size_t kArch64Size = 32;
 // Universal files carry a handful of architectures. A larger count is not a
 // universal file at all (Java class files share the magic number).
-inline constexpr std::uint32_t maximumSlices = 64;
+inline constexpr std::uint32_t kMaximumSlices = 64;
 // Bytes from the start of a file that always hold the whole slice table.
-inline constexpr std::size_t maximumTableSize = headerSize + maximumSlices * arch64Size;
+inline constexpr std::size_t kMaximumTableSize = kHeaderSize + kMaximumSlices * kArch64Size;
 }  // namespace fat
 
 struct Slice {
@@ -41,8 +41,8 @@ struct SliceTable {
 };
 
 // The slice table of a file, read from its first bytes (at least the smaller
-// of the file size and fat::maximumTableSize); nothing for a universal header
+// of the file size and fat::kMaximumTableSize); fails for a universal header
 // that lies about its slices.
-std::optional<SliceTable> readSliceTable(ByteView start, std::uint64_t fileSize);
+Result<SliceTable> readSliceTable(ByteView start, std::uint64_t fileSize);
 
 }  // namespace ns::codesign

@@ -1,7 +1,7 @@
-// Unchangeable sets of Unicode code points: the platform's standard sets
-// (white space, line ends, the characters a URL query may hold) and sets made
-// from given characters. Membership is asked per code point; the members can
-// be listed as ranges.
+// Sets of Unicode code points: the platform's standard sets (white space,
+// line ends, the characters a URL query may hold), sets made from given
+// characters or from the platform's bitmap form, and the changeable kind.
+// Membership is asked per code point; the members can be listed as ranges.
 #pragma once
 
 #include <array>
@@ -13,6 +13,8 @@
 #include "platform/foundation/Object.hpp"
 
 namespace ns {
+
+class Data;
 
 class CharacterSet : public Object {
 public:
@@ -40,6 +42,10 @@ public:
     static Ref<CharacterSet> characterSetWithCharactersInString(std::u16string_view text);
     // The code points from first to last, both included.
     static Ref<CharacterSet> characterSetWithRange(CodePointRange range);
+    // The set a bitmap representation describes. A plane cut short lacks
+    // the code points of its missing bytes; a plane number beyond 16 ends
+    // the reading.
+    static Ref<CharacterSet> characterSetWithBitmapRepresentation(const Data& bitmap);
 
     // Surrogate code points can be members too (of an inverted set, say), so
     // a lone surrogate unit can be asked about like any other code point.
@@ -51,6 +57,11 @@ public:
     Ref<CharacterSet> invertedSet() const;
     // The members as ascending, disjoint, non-adjacent ranges.
     std::vector<CodePointRange> memberRanges() const;
+    // The platform's bitmap form, which covers every plane: 8192 bytes for
+    // the Basic Multilingual Plane (code point c is bit c % 8 of byte c / 8),
+    // then, for each further plane that has members, one byte holding the
+    // plane's number and its own 8192 bytes.
+    Ref<Data> bitmapRepresentation() const;
 
     std::string_view className() const override;
     bool isEqual(const Object& other) const override;
@@ -60,15 +71,54 @@ public:
     CharacterSet(Passkey<CharacterSet>, std::unique_ptr<const Members> members);
     ~CharacterSet() override;
 
-private:
+protected:
+    // Freezes members, for the changeable subclass.
+    explicit CharacterSet(Members members);
+
     // The set of members, frozen for fast lookups.
     static Ref<CharacterSet> frozen(Members members);
+    // The members of a bitmap representation.
+    static Members membersOfBitmap(const Data& bitmap);
+    static Members membersIn(std::u16string_view text);
+    // The members thawed, to be changed and given back to replaceMembers.
+    Members thawedMembers() const;
+    // Freezes members and takes them in place of the present ones.
+    void replaceMembers(Members members);
+
+private:
+    static std::unique_ptr<const Members> freeze(Members members);
     bool isMemberBeyondLatin1(char32_t codePoint) const noexcept;
+    void cacheLatin1();
 
     std::unique_ptr<const Members> members_;
     // Membership of U+0000 to U+00FF, one bit each: most text tested against
     // a set is ASCII, and this answers it without a call.
     std::array<std::uint64_t, 4> latin1_{};
+};
+
+// A character set whose members can be added and removed. Its copy is an
+// unchangeable set of the members it has then.
+class MutableCharacterSet final : public CharacterSet {
+public:
+    MutableCharacterSet(Passkey<MutableCharacterSet>, Members members);
+
+    // An empty set.
+    static Ref<MutableCharacterSet> characterSet();
+    static Ref<MutableCharacterSet> characterSetWithBitmapRepresentation(const Data& bitmap);
+
+    // Code points of text; a surrogate pair counts as its one code point.
+    void addCharactersInString(std::u16string_view text);
+    void addCharactersInRange(CodePointRange range);
+    void removeCharactersInString(std::u16string_view text);
+    void removeCharactersInRange(CodePointRange range);
+
+    std::string_view className() const override;
+    Ref<Object> copy() const override;
+
+private:
+    // Hands change the members to change in place, then takes them frozen.
+    template <class Change>
+    void changeMembers(Change&& change);
 };
 
 }  // namespace ns

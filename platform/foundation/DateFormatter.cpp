@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <memory>
+#include <mutex>
 
 #include <unicode/datefmt.h>
 #include <unicode/smpdtfmt.h>
@@ -33,6 +34,15 @@ icu::DateFormat::EStyle icuStyle(DateFormatterStyle style) {
     return icu::DateFormat::kNone;
 }
 
+// The system's time zone as it is now. ICU finds it through tzset() and the
+// C library's time-zone globals, which two threads must not use at once:
+// formatters are made on any thread, by every line of the log among them.
+icu::TimeZone* hostTimeZone() {
+    static std::mutex mutex;
+    const std::lock_guard lock(mutex);
+    return icu::TimeZone::detectHostTimeZone();
+}
+
 DateFormatterStyle knownStyle(DateFormatterStyle style) {
     return style > DateFormatterStyle::FullStyle ? DateFormatterStyle::NoStyle : style;
 }
@@ -52,7 +62,7 @@ std::unique_ptr<icu::DateFormat> icuFormatter(const Locale& locale, const Ref<St
         formatter.reset(icu::DateFormat::createDateTimeInstance(icuStyle(dateStyle), icuStyle(timeStyle), where));
     }
     if (!formatter || U_FAILURE(status)) return nullptr;
-    formatter->adoptTimeZone(icu::TimeZone::detectHostTimeZone());
+    formatter->adoptTimeZone(hostTimeZone());
     formatter->setLenient(false);
     return formatter;
 }

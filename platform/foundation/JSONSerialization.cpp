@@ -13,6 +13,7 @@
 #include "platform/foundation/Dictionary.hpp"
 #include "platform/foundation/Error.hpp"
 #include "platform/foundation/Exception.hpp"
+#include "platform/foundation/JSONScreen.hpp"
 #include "platform/foundation/Null.hpp"
 #include "platform/foundation/Number.hpp"
 #include "platform/foundation/String.hpp"
@@ -72,7 +73,7 @@ private:
     struct Container {
         bool isObject;
         Array::Storage members;
-        Ref<MutableDictionary> entries;
+        Dictionary::Storage entries;
         Ref<String> key;
     };
 
@@ -93,7 +94,7 @@ private:
 
     bool open(bool isObject) {
         if (open_.size() >= kMaximumJSONDepth) return fail("containers nested too deep");
-        open_.push_back({isObject, {}, isObject ? MutableDictionary::dictionary() : nullptr, nullptr});
+        open_.push_back({isObject, {}, {}, nullptr});
         return true;
     }
 
@@ -103,7 +104,12 @@ private:
         const bool changeable = options_ & NSJSONReadingMutableContainers;
         Ref<Object> value;
         if (container.isObject) {
-            value = changeable ? Ref<Object>(container.entries) : container.entries->copy();
+            // Built in place: a copy of a changeable dictionary would hash
+            // every key again.
+            if (changeable)
+                value = MutableDictionary::withStorage(std::move(container.entries));
+            else
+                value = Dictionary::withStorage(std::move(container.entries));
         } else if (changeable) {
             auto list = MutableArray::array();
             for (auto& member : container.members) list->addObject(std::move(member));
@@ -123,7 +129,7 @@ private:
         }
         auto& container = open_.back();
         if (container.isObject)
-            container.entries->setObject(std::move(value), std::move(container.key));
+            container.entries.insert_or_assign(std::move(container.key), std::move(value));  // the last of equal keys
         else
             container.members.push_back(std::move(value));
         return true;
@@ -224,6 +230,10 @@ Ref<Object> JSONSerialization::JSONObjectWithData(const Ref<Data>& data, unsigne
                          "+[NSJSONSerialization JSONObjectWithData:options:error:]: data parameter is nil");
     std::string_view text = data->view();
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    if (const auto screened = screenJSON(text); !screened) {
+        setError(error, NSPropertyListReadCorruptError, screened.reason());
+        return nullptr;
+    }
     ValueBuilder builder(options);
     const bool parsed = Json::sax_parse(text.begin(), text.end(), &builder);
     if (!parsed || !builder.result()) {

@@ -25,7 +25,10 @@
 // nesting deeper than kMaximumJSONDepth give absent with an error. Reading
 // accepts UTF-8 (a leading byte-order mark is skipped); bad input gives
 // absent with an error in NSCocoaErrorDomain, code 3840, whose debug
-// description says what is wrong where.
+// description says what is wrong where. Outside input costs memory in
+// proportion to its size and no more: nesting is bounded as above, numbers
+// by kMaximumJSONNumberLength, and the error's text stays short whatever
+// the input (JSONScreen.hpp).
 #pragma once
 
 #include "platform/foundation/Object.hpp"
@@ -38,6 +41,9 @@ class Error;
 // Containers and texts nested deeper than this are refused both ways, so that
 // neither outside input nor a runaway structure can exhaust the stack.
 inline constexpr std::size_t kMaximumJSONDepth = 512;
+// Numbers longer than this are refused in reading, far beyond the digits
+// any double or 64-bit integer needs.
+inline constexpr std::size_t kMaximumJSONNumberLength = 1000;
 
 enum JSONReadingOptions : unsigned {
     NSJSONReadingMutableContainers = 1U << 0,

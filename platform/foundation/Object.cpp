@@ -6,6 +6,7 @@
 
 #include "platform/foundation/AssociatedObjects.hpp"
 #include "platform/foundation/Exception.hpp"
+#include "platform/foundation/MessageSending.hpp"
 #include "platform/foundation/String.hpp"
 
 namespace ns {
@@ -34,7 +35,8 @@ ComparisonResult Object::compare(const Object& other) const {
 }
 
 Ref<Object> Object::valueForKey(const String& key) const {
-    if (key.view() == u"description") return description();
+    const auto getter = Selector::named(key.view());
+    if (getter.argumentCount() == 0 && respondsToSelector(*this, getter)) return sendMessage(self(), getter);
     Exception::raise(NSUndefinedKeyException, "[<" + std::string(className()) +
                                                   "> valueForUndefinedKey:]: this class is not key value "
                                                   "coding-compliant for the key " +

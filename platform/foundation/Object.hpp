@@ -41,9 +41,10 @@ public:
     // Ordering of comparable values; other classes raise
     // NSInvalidArgumentException.
     virtual ComparisonResult compare(const Object& other) const;
-    // Key-value coding: the value of the property named key. Every object
-    // has "description"; classes without such a property raise
-    // NSUndefinedKeyException.
+    // Key-value coding: the value of the property named key, which is the
+    // answer to the message of that name when the class registered one
+    // (MessageSending.hpp): every object has "description" and "self".
+    // Other keys raise NSUndefinedKeyException.
     virtual Ref<Object> valueForKey(const String& key) const;
     // An unchangeable copy; unchangeable objects answer themselves.
     virtual Ref<Object> copy() const;

@@ -61,6 +61,10 @@ Ref<MutableOrderedSet> MutableOrderedSet::orderedSet() {
     return std::make_shared<MutableOrderedSet>(Passkey(), Members());
 }
 
+Ref<MutableOrderedSet> MutableOrderedSet::withOrderedSet(const OrderedSet& other) {
+    return std::make_shared<MutableOrderedSet>(Passkey(), other.members());
+}
+
 void MutableOrderedSet::addObject(Ref<Object> object) {
     if (!object)
         Exception::raise(NSInvalidArgumentException, "-[NSMutableOrderedSet addObject:]: object cannot be nil");

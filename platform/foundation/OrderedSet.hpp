@@ -56,6 +56,7 @@ public:
     using OrderedSet::OrderedSet;
 
     static Ref<MutableOrderedSet> orderedSet();
+    static Ref<MutableOrderedSet> withOrderedSet(const OrderedSet& other);
 
     // Raises NSInvalidArgumentException for an absent object; an equal
     // member already present leaves the set as it is.

@@ -1,6 +1,7 @@
-// Property-list serialization through libplist (trees read behind the
-// platform's screens): converting between libplist trees and the object model,
-// and the checks and deep copies of property-list values.
+// Property-list serialization: screening outside bytes, XML through
+// libplist (converting between its trees and the object model), binary
+// through our own reader and writer, and the checks and deep copies of
+// property-list values.
 //
 // libplist 2.2 cannot make two kinds of node exactly through its API: dates
 // (it takes whole seconds as 32 bits) and integers above INT64_MAX (a node
@@ -24,6 +25,7 @@
 #include "platform/base/BigEndian.hpp"
 #include "platform/base/PlistTree.hpp"
 #include "platform/foundation/Array.hpp"
+#include "platform/foundation/BinaryPropertyList.hpp"
 #include "platform/foundation/Data.hpp"
 #include "platform/foundation/Date.hpp"
 #include "platform/foundation/Dictionary.hpp"
@@ -229,12 +231,10 @@ private:
     std::string problem_;
 };
 
-// Builds a libplist tree from objects for one encoding; absent, with the
+// Builds a libplist tree from objects for the XML encoding; absent, with the
 // reason, when an object cannot be written in it.
 class TreeWriter {
 public:
-    explicit TreeWriter(PropertyListFormat format) : format_(format) {}
-
     const std::string& problem() const noexcept { return problem_; }
 
     PlistNode write(const Ref<Object>& object) { return PlistNode(node(object.get(), 0)); }
@@ -252,7 +252,7 @@ private:
         const char* problem = nullptr;
         if (!isFiniteDate(date)) {
             problem = "dates must be finite";
-        } else if (format_ == PropertyListFormat::XML && (seconds < kFirstXMLDate || seconds > kLastXMLDate)) {
+        } else if (seconds < kFirstXMLDate || seconds > kLastXMLDate) {
             problem = "XML property lists hold dates of the years 1 to 9999 only";
         }
         if (problem) {
@@ -262,9 +262,15 @@ private:
         return makeDateNode(seconds);
     }
 
+    // XML 1.0 has no way to spell U+0000, not even as a character reference.
+    plist_t refuseNul() {
+        if (problem_.empty()) problem_ = "XML property lists cannot hold the character U+0000";
+        return nullptr;
+    }
+
     plist_t node(const Object* object, std::size_t depth) {
         if (const auto* text = dynamic_cast<const String*>(object)) {
-            if (holdsNul(*text)) return refuse(object);
+            if (holdsNul(*text)) return refuseNul();
             return plist_new_string(text->UTF8String().c_str());
         }
         if (const auto* number = dynamic_cast<const Number*>(object)) {
@@ -298,7 +304,8 @@ private:
         entries.reserve(dictionary.count());
         for (const auto& [key, value] : dictionary.entries()) {
             const auto* text = dynamic_cast<const String*>(key.get());
-            if (!text || holdsNul(*text)) return refuse(key.get());
+            if (!text) return refuse(key.get());
+            if (holdsNul(*text)) return refuseNul();
             entries.emplace_back(text, value.get());
         }
         std::sort(entries.begin(), entries.end(),
@@ -312,7 +319,6 @@ private:
         return result.release();
     }
 
-    PropertyListFormat format_;
     std::string problem_;
 };
 
@@ -321,10 +327,8 @@ private:
 Ref<Object> deepCopy(const Ref<Object>& value, PropertyListMutability mutability, std::size_t depth) {
     const bool mutableContainers = mutability != PropertyListMutability::Immutable;
     const bool mutableLeaves = mutability == PropertyListMutability::MutableContainersAndLeaves;
-    if (const auto text = cast<String>(value)) {
-        if (holdsNul(*text)) return nullptr;
+    if (const auto text = cast<String>(value))
         return mutableLeaves ? MutableString::withString(text->view()) : text->copy();
-    }
     if (const auto data = cast<Data>(value)) return mutableLeaves ? MutableData::withData(*data) : data->copy();
     if (const auto date = cast<Date>(value)) return isFiniteDate(*date) ? value : nullptr;
     if (isKind<Number>(value)) return value;
@@ -345,7 +349,7 @@ Ref<Object> deepCopy(const Ref<Object>& value, PropertyListMutability mutability
         entries.reserve(dictionary->count());
         for (const auto& [key, member] : dictionary->entries()) {
             const auto text = cast<String>(key);
-            if (!text || holdsNul(*text)) return nullptr;
+            if (!text) return nullptr;
             auto copy = deepCopy(member, mutability, depth + 1);
             if (!copy) return nullptr;
             entries.emplace(text->copy(), std::move(copy));
@@ -357,20 +361,49 @@ Ref<Object> deepCopy(const Ref<Object>& value, PropertyListMutability mutability
 }
 
 bool isValid(const Object* value, std::size_t depth) {
-    if (const auto* text = dynamic_cast<const String*>(value)) return !holdsNul(*text);
     if (const auto* date = dynamic_cast<const Date*>(value)) return isFiniteDate(*date);
-    if (dynamic_cast<const Number*>(value) || dynamic_cast<const Data*>(value)) return true;
+    if (dynamic_cast<const String*>(value) || dynamic_cast<const Number*>(value) || dynamic_cast<const Data*>(value))
+        return true;
     if (depth >= kMaximumDepth) return false;
     if (const auto* list = dynamic_cast<const Array*>(value))
         return std::all_of(list->begin(), list->end(),
                            [&](const Ref<Object>& member) { return isValid(member.get(), depth + 1); });
     if (const auto* dictionary = dynamic_cast<const Dictionary*>(value)) {
         return std::all_of(dictionary->entries().begin(), dictionary->entries().end(), [&](const auto& entry) {
-            const auto* key = dynamic_cast<const String*>(entry.first.get());
-            return key && !holdsNul(*key) && isValid(entry.second.get(), depth + 1);
+            return dynamic_cast<const String*>(entry.first.get()) && isValid(entry.second.get(), depth + 1);
         });
     }
     return false;
+}
+
+Result<Ref<Object>> readBinary(std::span<const std::uint8_t> bytes, PropertyListMutability mutability) {
+    // Our own reader keeps every UTF-16 unit of a text, U+0000 and unpaired
+    // surrogates too, as our strings do.
+    if (auto screened = plistscreen::screenBinary(bytes, plistscreen::TextUnits::Any); !screened)
+        return screened.failure();
+    return binaryplist::read(bytes, mutability);
+}
+
+Result<Ref<Object>> readXML(std::span<const std::uint8_t> bytes, PropertyListMutability mutability) {
+    const auto tree = readPlistTree(bytes);
+    if (!tree) return tree.failure();
+    TreeReader reader(mutability);
+    auto value = reader.read(tree->root.get(), 0);
+    if (!value) return fail(reader.problem());
+    return value;
+}
+
+Result<Data::Bytes> writeXML(const Ref<Object>& plist) {
+    TreeWriter writer;
+    const PlistNode root = writer.write(plist);
+    if (!root) return fail(writer.problem());
+    char* bytes = nullptr;
+    std::uint32_t length = 0;
+    plist_to_xml(root.get(), &bytes, &length);
+    if (!bytes) return fail("libplist could not write it");
+    Data::Bytes document(bytes, bytes + length);
+    std::free(bytes);
+    return document;
 }
 
 }  // namespace
@@ -381,47 +414,26 @@ Ref<Object> PropertyListSerialization::propertyListWithData(const Ref<Data>& dat
         report(error, NSPropertyListReadCorruptError, "Cannot parse a NULL or zero-length data");
         return nullptr;
     }
-    const auto tree = readPlistTree(data->span());
-    if (!tree) {
-        report(error, NSPropertyListReadCorruptError, tree.reason());
-        return nullptr;
-    }
-    TreeReader reader(options);
-    auto value = reader.read(tree->root.get(), 0);
+    const bool binary = plistscreen::encodingOf(data->span()) == plistscreen::Encoding::Binary;
+    auto value = binary ? readBinary(data->span(), options) : readXML(data->span(), options);
     if (!value) {
-        report(error, NSPropertyListReadCorruptError, reader.problem());
+        report(error, NSPropertyListReadCorruptError, value.reason());
         return nullptr;
     }
-    if (format)
-        *format =
-            tree->encoding == plistscreen::Encoding::Binary ? PropertyListFormat::Binary : PropertyListFormat::XML;
-    return value;
+    if (format) *format = binary ? PropertyListFormat::Binary : PropertyListFormat::XML;
+    return std::move(value).value();
 }
 
 Ref<Data> PropertyListSerialization::dataWithPropertyList(const Ref<Object>& plist, PropertyListFormat format,
                                                           Ref<Error>* error) {
-    TreeWriter writer(format);
-    const PlistNode root = writer.write(plist);
-    const auto formatNumber = std::to_string(static_cast<int>(format));
-    if (!root) {
+    auto document = format == PropertyListFormat::Binary ? binaryplist::write(plist) : writeXML(plist);
+    if (!document) {
         report(error, NSPropertyListWriteInvalidError,
-               "Property list invalid for format: " + formatNumber + " (" + writer.problem() + ")");
+               "Property list invalid for format: " + std::to_string(static_cast<int>(format)) + " (" +
+                   document.reason() + ")");
         return nullptr;
     }
-    char* bytes = nullptr;
-    std::uint32_t length = 0;
-    if (format == PropertyListFormat::Binary) {
-        plist_to_bin(root.get(), &bytes, &length);
-    } else {
-        plist_to_xml(root.get(), &bytes, &length);
-    }
-    if (!bytes) {
-        report(error, NSPropertyListWriteInvalidError, "Property list could not be written in format " + formatNumber);
-        return nullptr;
-    }
-    auto result = Data::withBytes(bytes, length);
-    std::free(bytes);
-    return result;
+    return Data::withBytes(std::move(document).value());
 }
 
 bool PropertyListSerialization::propertyListIsValid(const Ref<Object>& plist) {

@@ -22,11 +22,13 @@ public:
     // was read.
     static Ref<Object> propertyListWithData(const Ref<Data>& data, PropertyListMutability options,
                                             PropertyListFormat* format, Ref<Error>* error);
-    // Absent, with *error, when plist holds a value no property list can.
+    // Absent, with *error, when plist holds a value no property list can, or
+    // one the format cannot spell (XML holds neither U+0000 nor dates outside
+    // the years 1 to 9999).
     static Ref<Data> dataWithPropertyList(const Ref<Object>& plist, PropertyListFormat format, Ref<Error>* error);
     // True when plist and everything in it are property-list values: texts
-    // (without U+0000), numbers, data, finite dates, and lists and
-    // dictionaries keyed by text, nested at most 512 deep.
+    // (any UTF-16 code units, U+0000 included), numbers, data, finite dates,
+    // and lists and dictionaries keyed by text, nested at most 512 deep.
     static bool propertyListIsValid(const Ref<Object>& plist);
     // A copy all the way down, its collections (and with
     // MutableContainersAndLeaves its texts and data) changeable as asked;

@@ -61,6 +61,10 @@ Ref<Object> Set::copy() const { return self(); }
 
 Ref<MutableSet> MutableSet::set() { return std::make_shared<MutableSet>(Passkey<MutableSet>(), Storage()); }
 
+Ref<MutableSet> MutableSet::withSet(const Set& other) {
+    return std::make_shared<MutableSet>(Passkey<MutableSet>(), other.members());
+}
+
 void MutableSet::addObject(Ref<Object> object) {
     if (!object) Exception::raise(NSInvalidArgumentException, "-[NSMutableSet addObject:]: object cannot be nil");
     members_.insert(std::move(object));

@@ -47,6 +47,7 @@ public:
     MutableSet(Passkey<MutableSet>, Storage members) : Set(std::move(members)) {}
 
     static Ref<MutableSet> set();
+    static Ref<MutableSet> withSet(const Set& other);
 
     void addObject(Ref<Object> object);
     void removeObject(const Ref<Object>& object) { members_.erase(object); }

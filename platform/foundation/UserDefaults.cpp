@@ -196,7 +196,13 @@ void UserDefaults::removeObjectForKey(std::u16string_view key) { store_->setValu
 
 Ref<Dictionary> UserDefaults::dictionaryRepresentation() const { return Dictionary::withStorage(store_->entries()); }
 
-bool UserDefaults::synchronize() { return store_->save(); }
+bool UserDefaults::synchronize() { return store_->synchronize(); }
+
+Ref<Array> UserDefaults::unsavedKeys() const {
+    Array::Storage keys;
+    for (auto& key : store_->unsavedKeys()) keys.push_back(std::move(key));
+    return Array::withObjects(std::move(keys));
+}
 
 std::string_view UserDefaults::className() const { return "NSUserDefaults"; }
 

@@ -1,19 +1,36 @@
 // The preference store: one domain per application, kept in
 // ~/Library/Preferences/<bundle identifier>.plist (under $HOME) as a binary
-// property list.
+// property list, the file of record, which other programs and people read.
 //
-// The file is read once, when the store is made. Every write is visible at
-// once to every thread of the process; writes are coalesced (those within a
-// tenth of a second share one save) and saved in the background by atomic
-// replace (temporary file, fsync, rename), and saved at normal exit. A
-// damaged file is set aside as <file>.damaged-<UTC time>, reported once to
-// the system log and standard error, and the store starts empty; if it cannot
-// be set aside, the store keeps its changes in memory and never writes over
-// it. Safe for concurrent use from many threads.
+// Every write is visible at once to every thread of the process, and before
+// the setter returns it is appended, as one record, to the journal beside
+// the file (<file>.journal): it survives the process ending in any way from
+// then on, a crash or a kill as much as an exit. synchronize and normal exit
+// make it durable on disk as well. Loading reads the file and replays the
+// journal over it; a record cut short at its end is ignored. When the
+// journal grows larger than the file (and than 1 MiB), and at normal exit of
+// a process that wrote, it is folded into the file: under an exclusive lock
+// (<file>.lock) the file is replaced atomically with every value and the
+// journal emptied. Temporary files a killed process left behind are removed
+// when a store is made.
 //
-// Each store owns its file: two stores made on one file in one process do
-// not see each other's writes (use the standard store). A process forked from
-// the one that made a store does not save it at exit.
+// Any number of processes, and stores, may share a domain. Each sees the
+// writes of the others after synchronize, and otherwise within about a
+// second (reads look at most once a second); no write of any of them is
+// lost, and per key the last write to reach the journal wins.
+//
+// A damaged file (read whole, but no property list holding a dictionary,
+// or not a regular file) is set aside as <file>.damaged-<UTC time> and
+// reported once to the system log and standard error; if it cannot be set
+// aside, the store works in memory and never writes over it. A file that
+// cannot be read right now (out of descriptors, no access, an I/O error) is
+// left alone the same way: reported once, the store works in memory. A save
+// that fails (a full or read-only disk) is reported once; the writes stay in
+// memory, synchronize answers false and unsavedKeys names them until a later
+// synchronize or fold saves them. In a process forked from the one that made
+// a store, the store leaves the files to its maker: writes stay in memory.
+//
+// Safe for concurrent use from many threads.
 #pragma once
 
 #include <cstdint>
@@ -74,8 +91,11 @@ public:
 
     // Every entry, as an unchangeable dictionary.
     Ref<Dictionary> dictionaryRepresentation() const;
-    // Saves pending writes now; false when the file could not be written.
+    // Makes every write durable and reads the writes of other processes;
+    // false when anything written could not be saved.
     bool synchronize();
+    // The keys whose latest write is not saved on disk, in code-unit order.
+    Ref<Array> unsavedKeys() const;
 
     const Ref<String>& domain() const noexcept { return domain_; }
     const Ref<String>& filePath() const noexcept { return file_; }

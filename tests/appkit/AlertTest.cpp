@@ -10,16 +10,26 @@
 
 #include <gtest/gtest.h>
 
+#include "appkit/PresenterFixtures.hpp"
 #include "platform/appkit/Alert.hpp"
 #include "platform/appkit/AlertPresenter.hpp"
+#include "platform/appkit/Button.hpp"
+#include "platform/appkit/Color.hpp"
+#include "platform/appkit/ColorWell.hpp"
+#include "platform/appkit/PopUpButton.hpp"
 #include "platform/appkit/ScriptedAlertPresenter.hpp"
 #include "platform/appkit/StandardErrorAlertPresenter.hpp"
 #include "platform/appkit/TerminalAlertPresenter.hpp"
+#include "platform/appkit/TextField.hpp"
+#include "platform/appkit/TextView.hpp"
+#include "platform/appkit/Window.hpp"
 #include "platform/foundation/Dispatch.hpp"
 #include "platform/foundation/String.hpp"
 #include "support/RaisedName.hpp"
 
 using namespace ns;
+using presenter_fixtures::Accessory;
+using presenter_fixtures::Pipe;
 using testing_support::raisedName;
 
 namespace {
@@ -31,39 +41,6 @@ Ref<Alert> makeAlert(std::initializer_list<const char16_t*> buttons) {
     for (const auto* title : buttons) alert->addButtonWithTitle(String::withUnits(title));
     return alert;
 }
-
-// Both ends of a pipe, closed at the end of the test.
-class Pipe {
-public:
-    Pipe() { EXPECT_EQ(::pipe(ends_), 0); }
-    ~Pipe() {
-        for (const int end : ends_)
-            if (end >= 0) ::close(end);
-    }
-    Pipe(const Pipe&) = delete;
-    Pipe& operator=(const Pipe&) = delete;
-
-    int reader() const { return ends_[0]; }
-    int writer() const { return ends_[1]; }
-    void write(const std::string& text) const {
-        EXPECT_EQ(::write(writer(), text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    }
-    void closeWriter() {
-        ::close(ends_[1]);
-        ends_[1] = -1;
-    }
-    // Everything written so far (the writer must be closed).
-    std::string readAll() const {
-        std::string text;
-        char buffer[4096];
-        for (ssize_t count; (count = ::read(reader(), buffer, sizeof buffer)) > 0;)
-            text.append(buffer, static_cast<std::size_t>(count));
-        return text;
-    }
-
-private:
-    int ends_[2] = {-1, -1};
-};
 
 class Alerts : public ::testing::Test {
 protected:
@@ -100,6 +77,51 @@ TEST_F(Alerts, ScriptsAndTitlesThatDoNotFitRaise) {
     EXPECT_EQ(raisedName([] { Alert::alert()->addButtonWithTitle(nullptr); }), "NSInvalidArgumentException");
 }
 
+TEST_F(Alerts, TheScriptSetsTheAccessorysControlsAndTheSuppressionBox) {
+    const auto blue = Color::colorWithCalibratedRed(0, 0, 1, 1);
+    const auto presenter = ScriptedAlertPresenter::install(
+        {{.button = 2, .text = u"typed", .checked = true, .choice = 1, .color = blue, .suppressed = true}});
+    const Accessory accessory;
+    const auto alert = makeAlert({u"OK", u"Cancel"});
+    alert->setAccessoryView(accessory.root);
+    alert->setShowsSuppressionButton(true);
+    EXPECT_EQ(accessory.root->window(), alert->window());
+    EXPECT_TRUE(alert->window()->makeFirstResponder(accessory.popUp));
+    EXPECT_EQ(alert->runModal(), NSAlertSecondButtonReturn);
+
+    // The text is typed into the first text control, not yet committed.
+    EXPECT_EQ(utf8(accessory.field->stringValue()), "");
+    EXPECT_EQ(utf8(accessory.field->editedText()), "typed");
+    EXPECT_EQ(utf8(accessory.notes->string()), "");
+    EXPECT_EQ(accessory.box->state(), NSControlStateValueOn);
+    EXPECT_EQ(accessory.popUp->indexOfSelectedItem(), 1);
+    EXPECT_EQ(accessory.well->color(), blue);
+    EXPECT_EQ(alert->suppressionButton()->state(), NSControlStateValueOn);
+    EXPECT_EQ(utf8(alert->suppressionButton()->title()), "Do not show this message again");
+
+    const auto shown = presenter->shown().at(0).alert;
+    EXPECT_EQ(shown.accessoryView, accessory.root);
+    EXPECT_EQ(shown.suppressionButton, alert->suppressionButton());
+    EXPECT_EQ(shown.firstResponder, accessory.popUp);
+}
+
+TEST_F(Alerts, AScriptedValueWithoutItsControlDoesNotFit) {
+    const ScriptedAnswer answers[] = {
+        {.text = u"typed"},   {.checked = false}, {.choice = 0}, {.color = Color::colorWithCalibratedRed(0, 0, 0, 1)},
+        {.suppressed = true},
+    };
+    for (const auto& answer : answers) {
+        ScriptedAlertPresenter::install({answer});
+        EXPECT_EQ(raisedName([] { makeAlert({u"OK"})->runModal(); }), "NSInvalidArgumentException");
+    }
+    // A choice past the pop-up's items does not fit either.
+    ScriptedAlertPresenter::install({{.choice = 2}});
+    const Accessory accessory;
+    const auto alert = makeAlert({u"OK"});
+    alert->setAccessoryView(accessory.root);
+    EXPECT_EQ(raisedName([&] { alert->runModal(); }), "NSInvalidArgumentException");
+}
+
 TEST_F(Alerts, TheTerminalPresenterNumbersTheButtonsAndReadsTheChoice) {
     const struct {
         const char* typed;
@@ -118,7 +140,7 @@ TEST_F(Alerts, TheTerminalPresenterNumbersTheButtonsAndReadsTheChoice) {
         AlertPresenter::setCurrent(std::make_shared<TerminalAlertPresenter>(input.reader(), output.writer()));
         EXPECT_EQ(makeAlert({u"Save", u"Discard", u"Cancel"})->runModal(), c.answer) << c.typed;
         output.closeWriter();
-        const auto shown = output.readAll();
+        const auto shown = output.drain();
         EXPECT_TRUE(
             shown.starts_with("\nDisk full\nFree some space.\n  1. Save (default)\n  2. Discard\n  3. Cancel\n"))
             << shown;
@@ -155,7 +177,7 @@ TEST_F(Alerts, TheStandardErrorPresenterWritesTheAlertAndAnswersTheDefault) {
     AlertPresenter::setCurrent(std::make_shared<StandardErrorAlertPresenter>(output.writer()));
     EXPECT_EQ(makeAlert({u"Send to support", u"Quit"})->runModal(), NSAlertFirstButtonReturn);
     output.closeWriter();
-    EXPECT_EQ(output.readAll(),
+    EXPECT_EQ(output.drain(),
               "Disk full\nFree some space.\n  1. Send to support (default)\n  2. Quit\n"
               "Answered: 1. Send to support (nobody to ask)\n");
 }

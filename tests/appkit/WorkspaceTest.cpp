@@ -19,6 +19,7 @@
 #include "platform/foundation/String.hpp"
 #include "platform/foundation/URL.hpp"
 #include "support/ScopedVariable.hpp"
+#include "support/TemporaryFolder.hpp"
 
 using namespace ns;
 namespace fs = std::filesystem;
@@ -59,9 +60,6 @@ TEST(WorkspaceOpener, AnInstalledOpenerRecordsInsteadOfTheDesktop) {
 class DesktopOpener : public testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = fs::temp_directory_path() / "opener-XXXXXX";
-        ASSERT_TRUE(::mkdtemp(pattern.data()));
-        root_ = pattern;
         fs::create_directories(root_ / "bin");
         fs::create_directories(root_ / "empty");
         std::ofstream(root_ / "bin/xdg-open")
@@ -70,11 +68,10 @@ protected:
             << "/bin/mv '" << (root_ / "record.part").string() << "' '" << record().string() << "'\n";
         fs::permissions(root_ / "bin/xdg-open", fs::perms::owner_all);
     }
-    void TearDown() override { fs::remove_all(root_); }
 
     fs::path record() const { return root_ / "record"; }
 
-    fs::path root_;
+    const testing_support::TemporaryFolder root_{"opener-"};
 };
 
 TEST_F(DesktopOpener, HandsTheURLOverAsOneArgumentWithoutAShell) {
@@ -103,7 +100,7 @@ TEST_F(DesktopOpener, FailsWithoutAnOpenerOrAScheme) {
     {
         // A relative PATH entry would run whatever lies in the current folder.
         const auto previous = fs::current_path();
-        fs::current_path(root_);
+        fs::current_path(root_.path());
         const ScopedVariable path("PATH", "bin");
         EXPECT_FALSE(Workspace::sharedWorkspace()->openURL(address("https://example.com/")));
         fs::current_path(previous);

@@ -24,7 +24,7 @@ int closedPort() {
     loopback.sin_family = AF_INET;
     loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof loopback;
-    ::bind(probe, reinterpret_cast<sockaddr*>(&loopback), sizeof loopback);
+    (void)::bind(probe, reinterpret_cast<sockaddr*>(&loopback), sizeof loopback);
     ::getsockname(probe, reinterpret_cast<sockaddr*>(&loopback), &length);
     ::close(probe);
     return ntohs(loopback.sin_port);

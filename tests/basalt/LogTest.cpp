@@ -40,7 +40,7 @@ protected:
         ns::UserDefaults::resetStandardUserDefaults();
         ns::NSAppKitVersionNumber = GetParam();
         ns::setSystemLogSink([this](const ns::SystemLogEntry& entry) {
-            recorded.push_back({entry.log, entry.typeOrLevel, std::string(entry.message)});
+            recorded_.push_back({entry.log, entry.typeOrLevel, std::string(entry.message)});
         });
     }
     void TearDown() override {
@@ -52,7 +52,7 @@ protected:
 
     bool unifiedLog() const { return GetParam() >= 1504; }
 
-    std::vector<Recorded> recorded;
+    std::vector<Recorded> recorded_;
 
 private:
     testing_support::TemporaryFolder home_;
@@ -66,7 +66,7 @@ std::string versionName(const testing::TestParamInfo<double>& info) {
 // The stored value of the level's slot that holds message, or "".
 std::string slotHolding(int level, const std::string& message) {
     for (int slot = 0; slot < 10; ++slot) {
-        const auto value = ns::utf8(defaultString(makeString("basalt_asl_lev%i_pos%i", level, slot)));
+        auto value = ns::utf8(defaultString(makeString("basalt_asl_lev%i_pos%i", level, slot)));
         const std::string ending = " message: " + message;
         if (value.size() >= ending.size() && value.compare(value.size() - ending.size(), ending.size(), ending) == 0)
             return value;
@@ -86,10 +86,10 @@ TEST_P(Log, EachLevelReachesTheSystemLogWithItsSeverity) {
     };
     for (int level = 0; level < 8; ++level) hv_log_level(level, "message of level %i", level);
 
-    ASSERT_EQ(recorded.size(), 8u);
+    ASSERT_EQ(recorded_.size(), 8u);
     for (int level = 0; level < 8; ++level) {
         SCOPED_TRACE(level);
-        const auto& entry = recorded[static_cast<std::size_t>(level)];
+        const auto& entry = recorded_[static_cast<std::size_t>(level)];
         EXPECT_EQ(entry.message, "message of level " + std::to_string(level));
         if (unifiedLog()) {
             EXPECT_EQ(entry.log, ns::SystemLogEntry::Log::Unified);
@@ -116,8 +116,8 @@ TEST_P(Log, MessagesAreFormattedOnceAndReachTheSystemLogAsUTF8) {
         "lone \xEF\xBF\xBD surrogate",
         "",
     };
-    ASSERT_EQ(recorded.size(), std::size(expected));
-    for (std::size_t i = 0; i < std::size(expected); ++i) EXPECT_EQ(recorded[i].message, expected[i]);
+    ASSERT_EQ(recorded_.size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) EXPECT_EQ(recorded_[i].message, expected[i]);
 }
 
 TEST_P(Log, EachMessageIsInItsSlotBeforeItReachesTheSystemLog) {

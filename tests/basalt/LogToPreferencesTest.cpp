@@ -174,6 +174,22 @@ TEST_F(LogToPreferences, EachRingAdvancesOnlyItsOwnCounter) {
     EXPECT_EQ(messageAt(kFreeFormRing, (freeAt + 1) % kFreeFormRing.slots), "free b");
 }
 
+// A message may hold U+0000 (a name read from outside, say); it is stored
+// whole, and the records after it are stored as well.
+TEST_F(LogToPreferences, AMessageHoldingNulIsStoredWholeAndStopsNothing) {
+    const auto withNul = ns::String::withUnits(std::u16string_view(u"name \0 with nul", 15));
+    EXPECT_NO_THROW(hv_log_level(3, "Error: cannot open %@", withNul));
+    EXPECT_NO_THROW(log_to_prefs(withNul));
+    hv_log_level(3, "%@", u"the record after it"_s);
+    ns::UserDefaults::resetStandardUserDefaults();  // read again from disk
+
+    const std::string expected("Error: cannot open name \0 with nul", 34);
+    EXPECT_NE(slotOf(levelRing(3), expected), -1);
+    EXPECT_NE(slotOf(kFreeFormRing, expected.substr(19)), -1);
+    EXPECT_NE(slotOf(levelRing(3), "the record after it"), -1);
+    EXPECT_TRUE(ns::UserDefaults::standardUserDefaults()->synchronize());
+}
+
 TEST_F(LogToPreferences, ANewRunStartsEveryRingAtSlotZero) {
     const Ring three = levelRing(3);
     const Ring five = levelRing(5);

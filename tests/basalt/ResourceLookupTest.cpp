@@ -28,7 +28,7 @@ std::string text(const ns::Ref<ns::String>& value) { return value ? ns::utf8(val
 
 // Tool.app with the resources icon.png, data (no extension) and a folder.
 std::filesystem::path makeBundle(const testing_support::TemporaryFolder& folder) {
-    const auto bundle = folder / "Tool.app";
+    auto bundle = folder / "Tool.app";
     testing_support::writeFile(bundle / "Contents/Info.plist",
                                "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict/></plist>");
     testing_support::writeFile(bundle / "Contents/Resources/icon.png", "png");

@@ -57,11 +57,13 @@ SignedTool signTool(const TemporaryFolder& folder, const TestPki& pki, const Sig
     SigningOptions options;
     options.identity = &identity;
     options.identifier = "com.example.tool";
-    options.designatedRequirement = std::move(requirement);
+    if (requirement) {
+        options.requirements = {{requirement::kTypeDesignated, std::move(*requirement)}};
+    }
     options.hashTypes = std::move(hashTypes);
-    options.flags = directory::flagRuntime;
+    options.flags = directory::kFlagRuntime;
     const auto outcome = signCode(tool.path, options);
-    EXPECT_TRUE(outcome.succeeded) << outcome.message;
+    EXPECT_TRUE(outcome.ok()) << fixtures::reasonOf(outcome);
     tool.options.policy = pki.policy();
     return tool;
 }
@@ -90,9 +92,9 @@ TEST(CmsSignature, TamperingWithTheSignatureOrItsDirectoryIsCaught) {
     const auto tool = signTool(folder, pki, identity);
     const auto file = BinaryFile::open(tool.path);
     const auto reading = readSignedImage(*file, readSlices(*file)->slices.front());
-    const auto signatureArea = reading.signedImage->image.codeSignature->dataOffset;
-    const BlobEntry* cms = reading.signedImage->blobs.find(slot::signature);
-    const BlobEntry* directory = reading.signedImage->blobs.find(slot::codeDirectory);
+    const auto signatureArea = reading.signedImage->machO->codeSignature->dataOffset;
+    const BlobEntry* cms = reading.signedImage->blobs.find(slot::kSignature);
+    const BlobEntry* directory = reading.signedImage->blobs.find(slot::kCodeDirectory);
     const auto offsetOf = [&](const BlobEntry* entry) {
         return static_cast<std::int64_t>(signatureArea +
                                          (entry->bytes.data() - reading.signedImage->signatureArea.data()));
@@ -119,8 +121,8 @@ TEST(CmsSignature, AlternateCodeDirectoriesMustBeVouchedFor) {
     // longer the one the signed attributes name.
     const auto file = BinaryFile::open(tool.path);
     const auto reading = readSignedImage(*file, readSlices(*file)->slices.front());
-    const BlobEntry* alternate = reading.signedImage->blobs.find(slot::firstAlternateCodeDirectory);
-    const auto at = reading.signedImage->image.codeSignature->dataOffset +
+    const BlobEntry* alternate = reading.signedImage->blobs.find(slot::kFirstAlternateCodeDirectory);
+    const auto at = reading.signedImage->machO->codeSignature->dataOffset +
                     static_cast<std::uint64_t>(alternate->bytes.data() - reading.signedImage->signatureArea.data()) +
                     90;
     fixtures::changeByte(tool.path, static_cast<std::int64_t>(at));

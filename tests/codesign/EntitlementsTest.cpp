@@ -28,7 +28,7 @@ TEST(DerEntitlements, EncodesTheEmptyDictionaryAsSigned) {
     ASSERT_TRUE(der);
     // What a real signer writes for no entitlements.
     EXPECT_EQ(hexString(*der), "7005020101b000");
-    const Plist back = entitlementsFromDer(*der);
+    const Plist back = std::move(entitlementsFromDer(*der)).valueOr(nullptr);
     ASSERT_TRUE(isDictionary(back.get()));
     EXPECT_EQ(plist_dict_get_size(back.get()), 0u);
 }
@@ -46,7 +46,7 @@ TEST(DerEntitlements, RoundTripsEveryKindOfEntitlementValue) {
         "</dict></plist>");
     const auto der = derFromEntitlements(entitlements.get());
     ASSERT_TRUE(der);
-    const Plist back = entitlementsFromDer(*der);
+    const Plist back = std::move(entitlementsFromDer(*der)).valueOr(nullptr);
     ASSERT_TRUE(back);
     EXPECT_EQ(plistToXml(back.get()), plistToXml(entitlements.get()));
 }
@@ -74,35 +74,35 @@ TEST(DerEntitlements, RefusesMalformedEncodings) {
     }
     // Arrays nested deeper than any entitlements are refused, not followed.
     Bytes value;
-    appendDerElement(value, der::boolean, Bytes{0xff});
+    appendDerElement(value, der::kBoolean, Bytes{0xff});
     for (int level = 0; level < 100; ++level) {
         Bytes outer;
-        appendDerElement(outer, der::sequence, value);
+        appendDerElement(outer, der::kSequence, value);
         value = outer;
     }
     Bytes pair;
-    appendDerElement(pair, der::utf8String, viewOf("deep"));
+    appendDerElement(pair, der::kUtf8String, viewOf("deep"));
     append(pair, value);
     Bytes pairs;
-    appendDerElement(pairs, der::sequence, pair);
+    appendDerElement(pairs, der::kSequence, pair);
     Bytes body;
-    appendDerElement(body, der::integer, derInteger(1));
-    appendDerElement(body, der::dictionary, pairs);
+    appendDerElement(body, der::kInteger, derInteger(1));
+    appendDerElement(body, der::kDictionary, pairs);
     Bytes envelope;
-    appendDerElement(envelope, der::entitlementsEnvelope, body);
+    appendDerElement(envelope, der::kEntitlementsEnvelope, body);
     EXPECT_FALSE(entitlementsFromDer(envelope));
 }
 
 TEST(EntitlementsBlob, PayloadIsTheTextAsSigned) {
     const std::string xml = "<?xml version=\"1.0\"?>\n<plist><dict/></plist>\n";
     const Bytes blob = makeEntitlementsBlob(xml);
-    const auto payload = entitlementsPayload(blob, blob::entitlements);
+    const auto payload = entitlementsPayload(blob, blob::kEntitlements);
     ASSERT_TRUE(payload);
     EXPECT_EQ(textOf(*payload), xml);
-    EXPECT_FALSE(entitlementsPayload(blob, blob::derEntitlements));
+    EXPECT_FALSE(entitlementsPayload(blob, blob::kDerEntitlements));
     Bytes lying = blob;
     writeBigEndian32(lying, 4, 0x7fffffff);
-    EXPECT_FALSE(entitlementsPayload(lying, blob::entitlements));
+    EXPECT_FALSE(entitlementsPayload(lying, blob::kEntitlements));
 }
 
 TEST(ParsePlist, ReadsWhatTheScreenPassesWithinTheSizeLimit) {

@@ -7,34 +7,25 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
+#include "platform/codesign/CodesignTool.hpp"
 #include "platform/codesign/TinyMachO.hpp"
 
 extern char** environ;
 
 namespace fixtures {
 
-void writeFile(const std::string& path, std::string_view content) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(content.data(), static_cast<std::streamsize>(content.size()));
-}
-
 void writeBytes(const std::string& path, const Bytes& bytes) {
-    writeFile(path, ns::codesign::textOf(bytes));
+    writeFile(path, std::string(ns::codesign::textOf(bytes)));
     std::filesystem::permissions(path, std::filesystem::perms(0755));
 }
 
 Bytes readBytes(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-std::string readText(const std::string& path) {
-    const Bytes bytes = readBytes(path);
-    return std::string(bytes.begin(), bytes.end());
 }
 
 void changeByte(const std::string& path, std::int64_t offset, std::uint8_t delta) {
@@ -74,13 +65,13 @@ void writeTinyExecutable(const std::string& path, std::uint32_t cpuType) {
 }
 
 std::string makeBundle(const TemporaryFolder& folder, const BundleShape& shape) {
-    const std::string bundle = folder / (shape.name + ".app");
+    std::string bundle = folder / (shape.name + ".app");
     writeFile(bundle + "/Contents/Info.plist", infoPlist(shape.name, shape.identifier));
     const std::string executable = bundle + "/Contents/MacOS/" + shape.name;
     if (shape.universal) {
         ns::codesign::TinyMachOOptions options;
         const Bytes intel = ns::codesign::buildTinyMachO(options);
-        options.cpuType = ns::codesign::macho::cpuArm64;
+        options.cpuType = ns::codesign::macho::kCpuArm64;
         const Bytes arm = ns::codesign::buildTinyMachO(options);
         std::filesystem::create_directories(bundle + "/Contents/MacOS");
         writeBytes(executable, ns::codesign::buildUniversalBinary({intel, arm}));
@@ -151,6 +142,16 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
 
 ProgramRun runCodesignProgram(const std::vector<std::string>& arguments) {
     return runProgram(CODESIGN_PROGRAM, arguments);
+}
+
+ProgramRun runTool(const std::vector<std::string>& arguments) {
+    std::ostringstream out;
+    std::ostringstream err;
+    ProgramRun run;
+    run.status = ns::codesign::runCodesign(arguments, out, err);
+    run.output = out.str();
+    run.errors = err.str();
+    return run;
 }
 
 std::optional<std::string> machOLinker() {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/Result.hpp"
 #include "platform/codesign/Bytes.hpp"
 #include "platform/codesign/MachO.hpp"
 #include "support/TemporaryFolder.hpp"
@@ -19,10 +20,17 @@ using ns::codesign::Bytes;
 
 using testing_support::TemporaryFolder;
 
-void writeFile(const std::string& path, std::string_view content);
+// A result's reason for failing, or nothing when it succeeded: for test messages.
+template <class T>
+std::string reasonOf(const ns::Result<T>& result) {
+    return result ? std::string() : result.reason();
+}
+
+using testing_support::readFile;
+using testing_support::writeFile;
+// An executable file of the bytes at path.
 void writeBytes(const std::string& path, const Bytes& bytes);
 Bytes readBytes(const std::string& path);
-std::string readText(const std::string& path);
 // Adds delta to the byte at offset (offset counted from the end when negative).
 void changeByte(const std::string& path, std::int64_t offset, std::uint8_t delta = 1);
 
@@ -30,7 +38,7 @@ std::string entitlementsPlist(bool sandboxed);
 std::string infoPlist(const std::string& executable, const std::string& identifier);
 
 // A thin tiny executable at path (x86_64 unless told).
-void writeTinyExecutable(const std::string& path, std::uint32_t cpuType = ns::codesign::macho::cpuX86_64);
+void writeTinyExecutable(const std::string& path, std::uint32_t cpuType = ns::codesign::macho::kCpuX86_64);
 
 struct BundleShape {
     std::string name = "Sample";
@@ -53,6 +61,8 @@ struct ProgramRun {
 ProgramRun runProgram(const std::string& program, const std::vector<std::string>& arguments);
 // Runs the built codesign program.
 ProgramRun runCodesignProgram(const std::vector<std::string>& arguments);
+// Runs the tool's command line in this process: what the program would do.
+ProgramRun runTool(const std::vector<std::string>& arguments);
 
 // Where ld64.lld is installed, if it is.
 std::optional<std::string> machOLinker();

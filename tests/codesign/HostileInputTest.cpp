@@ -18,14 +18,14 @@ namespace {
 Bytes signedUniversal(const TemporaryFolder& folder, const SigningIdentity* identity = nullptr) {
     TinyMachOOptions options;
     const Bytes intel = buildTinyMachO(options);
-    options.cpuType = macho::cpuArm64;
+    options.cpuType = macho::kCpuArm64;
     const std::string path = folder / "signed";
     fixtures::writeBytes(path, buildUniversalBinary({intel, buildTinyMachO(options)}));
     fixtures::writeFile(folder / "e.plist", fixtures::entitlementsPlist(true));
     SigningOptions signing;
     signing.entitlementsPath = folder / "e.plist";
     signing.identity = identity;
-    EXPECT_TRUE(signCode(path, signing).succeeded);
+    EXPECT_TRUE(signCode(path, signing).ok());
     return fixtures::readBytes(path);
 }
 
@@ -59,10 +59,11 @@ TEST(HostileInput, DamagedSignatureFieldsGetAVerdict) {
     const auto slice = readSlices(*file)->slices.front();
     const auto reading = readSignedImage(*file, slice);
     ASSERT_EQ(reading.problem, ImageProblem::None);
-    const std::uint64_t signatureStart = slice.offset + reading.signedImage->image.codeSignature->dataOffset;
-    const std::uint64_t directoryEnd = static_cast<std::uint64_t>(
-        reading.signedImage->blobs.find(slot::codeDirectory)->bytes.data() +
-        reading.signedImage->blobs.find(slot::codeDirectory)->bytes.size() - reading.signedImage->signatureArea.data());
+    const std::uint64_t signatureStart = slice.offset + reading.signedImage->machO->codeSignature->dataOffset;
+    const auto directoryEnd =
+        static_cast<std::uint64_t>(reading.signedImage->blobs.find(slot::kCodeDirectory)->bytes.data() +
+                                   reading.signedImage->blobs.find(slot::kCodeDirectory)->bytes.size() -
+                                   reading.signedImage->signatureArea.data());
     // Every byte of the super blob header, its index and the code directory,
     // set to values that make lengths and offsets lie. (The super blob's own
     // length may grow into the room reserved after it: that seals nothing.)
@@ -87,7 +88,7 @@ TEST(HostileInput, DamagedHeadersGetAVerdict) {
     const Bytes original = signedUniversal(folder);
     const std::string path = folder / "damaged";
     const auto table = readSliceTable(original, original.size());
-    const std::uint64_t tableEnd = fat::headerSize + table->slices.size() * fat::arch32Size;
+    const std::uint64_t tableEnd = fat::kHeaderSize + table->slices.size() * fat::kArch32Size;
     // The universal header is sealed by nothing; damage to it must only never crash.
     for (std::uint64_t at = 0; at < tableEnd; ++at) {
         Bytes damaged = original;

@@ -11,7 +11,7 @@ using namespace ns::codesign;
 
 namespace {
 
-Bytes tiny(std::uint32_t cpuType = macho::cpuX86_64) {
+Bytes tiny(std::uint32_t cpuType = macho::kCpuX86_64) {
     TinyMachOOptions options;
     options.cpuType = cpuType;
     return buildTinyMachO(options);
@@ -32,12 +32,12 @@ void putBig32(Bytes& bytes, std::size_t offset, std::uint32_t value) {
 }  // namespace
 
 TEST(MachOReader, ReadsSegmentsSectionsAndArchitecture) {
-    const Bytes image = tiny(macho::cpuArm64);
+    const Bytes image = tiny(macho::kCpuArm64);
     const auto parsed = parseMachOImage(image, image.size());
     ASSERT_TRUE(parsed);
     EXPECT_TRUE(parsed->is64);
     EXPECT_FALSE(parsed->bigEndian);
-    EXPECT_EQ(parsed->fileType, macho::fileTypeExecute);
+    EXPECT_EQ(parsed->fileType, macho::kFileTypeExecute);
     EXPECT_EQ(architectureName(parsed->cpuType, parsed->cpuSubtype), "arm64");
     ASSERT_NE(parsed->segment("__TEXT"), nullptr);
     ASSERT_NE(parsed->segment("__LINKEDIT"), nullptr);
@@ -73,7 +73,7 @@ TEST(MachOReader, RefusesHostileHeaders) {
         {"command running past the command area", [&](Bytes& b) { putLittle32(b, firstCommand + 4, 0x10000); }},
         {"segment file range past the image", [&](Bytes& b) { putLittle32(b, textCommand + 48, 0x7fffffff); }},
         {"more sections than the command holds", [&](Bytes& b) { putLittle32(b, textCommand + 64, 1000); }},
-        {"32-bit segment in a 64-bit image", [&](Bytes& b) { putLittle32(b, textCommand, macho::commandSegment32); }},
+        {"32-bit segment in a 64-bit image", [&](Bytes& b) { putLittle32(b, textCommand, macho::kCommandSegment32); }},
     };
     for (const auto& each : cases) {
         Bytes image = tiny();
@@ -96,7 +96,7 @@ TEST(MachOReader, RefusesACodeSignatureOutsideTheImage) {
     const auto parsed = parseMachOImage(image, image.size());
     // Turn the symbol table command into a signature command pointing past the end.
     const std::size_t at = parsed->headerSize + parsed->commandsSize - 24 - 80 - 24;
-    putLittle32(image, at, macho::commandCodeSignature);
+    putLittle32(image, at, macho::kCommandCodeSignature);
     putLittle32(image, at + 8, static_cast<std::uint32_t>(image.size()));
     putLittle32(image, at + 12, 16);
     EXPECT_FALSE(parseMachOImage(image, image.size()));
@@ -109,7 +109,7 @@ TEST(MachOReader, RefusesACodeSignatureOutsideTheImage) {
 
 TEST(UniversalBinary, ReadsThinAndBothFatHeaderWidths) {
     const Bytes intel = tiny();
-    const Bytes arm = tiny(macho::cpuArm64);
+    const Bytes arm = tiny(macho::kCpuArm64);
     const auto thin = readSliceTable(intel, intel.size());
     ASSERT_TRUE(thin);
     EXPECT_EQ(thin->kind, BinaryKind::Thin);
@@ -121,7 +121,7 @@ TEST(UniversalBinary, ReadsThinAndBothFatHeaderWidths) {
         EXPECT_EQ(table->kind, BinaryKind::Universal);
         EXPECT_EQ(table->wideHeader, wide);
         ASSERT_EQ(table->slices.size(), 2u);
-        EXPECT_EQ(table->slices[1].cpuType, macho::cpuArm64);
+        EXPECT_EQ(table->slices[1].cpuType, macho::kCpuArm64);
         EXPECT_EQ(table->slices[1].size, arm.size());
         EXPECT_EQ(table->slices[1].offset % (1u << 14), 0u);
         const ByteView second = ByteView(universal).subspan(table->slices[1].offset, table->slices[1].size);
@@ -130,9 +130,9 @@ TEST(UniversalBinary, ReadsThinAndBothFatHeaderWidths) {
 }
 
 TEST(UniversalBinary, TellsOtherFilesApartAndRefusesLyingTables) {
-    const Bytes universal = buildUniversalBinary({tiny(), tiny(macho::cpuArm64)});
-    const std::size_t firstEntry = fat::headerSize;
-    const std::size_t secondEntry = fat::headerSize + fat::arch32Size;
+    const Bytes universal = buildUniversalBinary({tiny(), tiny(macho::kCpuArm64)});
+    const std::size_t firstEntry = fat::kHeaderSize;
+    const std::size_t secondEntry = fat::kHeaderSize + fat::kArch32Size;
     struct Case {
         const char* name;
         std::function<void(Bytes&)> damage;

@@ -73,33 +73,35 @@ Plist plistOf(const std::string& xml) { return parsePlist(viewOf(xml)); }
 
 TEST(Requirement, DecodesADeveloperIdDesignatedRequirement) {
     const Bytes set = fromHex(developerIdRequirementSet);
-    const auto designated = findRequirement(set, requirement::typeDesignated);
-    ASSERT_TRUE(designated && *designated);
-    const auto decoded = decodeRequirement(**designated);
+    const auto entries = readRequirementSet(set);
+    ASSERT_TRUE(entries);
+    const auto designated = requirementOfType(*entries, requirement::kTypeDesignated);
+    ASSERT_TRUE(designated);
+    const auto decoded = decodeRequirement(*designated);
     ASSERT_TRUE(decoded);
     EXPECT_EQ(requirementText(decoded->expression),
               "identifier \"sentry-cli-Darwin-universal\" and anchor apple generic and "
               "certificate 1[field.1.2.840.113635.100.6.2.6] /* exists */ and "
               "certificate leaf[field.1.2.840.113635.100.6.1.13] /* exists */ and "
-              "certificate leaf[subject.OU] = \"97JCY7859U\"");
+              "certificate leaf[subject.OU] = 97JCY7859U");
     // Encoding the decoded tree gives back the very bytes.
-    const Bytes reencoded = requirementSetWith(requirement::typeDesignated, encodeRequirement(decoded->expression));
+    const Bytes reencoded = requirementSetOf({{requirement::kTypeDesignated, encodeRequirement(decoded->expression)}});
     EXPECT_EQ(reencoded, set);
-    EXPECT_FALSE(*findRequirement(set, 1));  // no host requirement in the set
+    EXPECT_FALSE(requirementOfType(*entries, requirement::kTypeHost));
 }
 
 TEST(Requirement, TextShowsGroupingAndEveryMatchForm) {
     const auto either = join(RequirementOp::Or, identifier("a"), identifier("b"));
     const auto both = join(RequirementOp::And, either,
                            keyMatch(RequirementOp::InfoKeyField, "CFBundleVersion", MatchOp::GreaterEqual, "2"));
-    EXPECT_EQ(requirementText(both), "(identifier \"a\" or identifier \"b\") and info [CFBundleVersion] >= \"2\"");
+    EXPECT_EQ(requirementText(both), "(identifier a or identifier b) and info [CFBundleVersion] >= 2");
     RequirementExpression negated = leafOf(RequirementOp::Not);
     negated.operands = {join(RequirementOp::And, identifier("a"), leafOf(RequirementOp::AppleAnchor))};
-    EXPECT_EQ(requirementText(negated), "! (identifier \"a\" and anchor apple)");
+    EXPECT_EQ(requirementText(negated), "! (identifier a and anchor apple)");
     EXPECT_EQ(requirementText(keyMatch(RequirementOp::EntitlementField, "k", MatchOp::BeginsWith, "v")),
               "entitlement [\"k\"] = \"v*\"");
     EXPECT_EQ(requirementText(keyMatch(RequirementOp::EntitlementField, "k", MatchOp::Contains, "v")),
-              "entitlement [\"k\"] ~ \"v\"");
+              "entitlement [\"k\"] ~ v");
     RequirementExpression hash = leafOf(RequirementOp::CodeDirectoryHash);
     hash.data = {0xab, 0xcd};
     EXPECT_EQ(requirementText(hash), "cdhash H\"abcd\"");
@@ -108,17 +110,17 @@ TEST(Requirement, TextShowsGroupingAndEveryMatchForm) {
 TEST(Requirement, RefusesHostileEncodings) {
     // 200 nested "not" operations: deeper than any real requirement.
     Bytes deep;
-    appendBigEndian32(deep, requirement::kindExpression);
+    appendBigEndian32(deep, requirement::kKindExpression);
     for (int level = 0; level < 200; ++level) {
         appendBigEndian32(deep, static_cast<std::uint32_t>(RequirementOp::Not));
     }
     appendBigEndian32(deep, static_cast<std::uint32_t>(RequirementOp::True));
-    EXPECT_FALSE(decodeRequirement(makeBlob(blob::requirement, deep)));
+    EXPECT_FALSE(decodeRequirement(makeBlob(blob::kRequirement, deep)));
 
     const Bytes good =
         encodeRequirement(join(RequirementOp::And, identifier("com.example"), leafOf(RequirementOp::True)));
     ASSERT_TRUE(decodeRequirement(good));
-    for (std::size_t length = blob::headerSize + 4; length < good.size(); ++length) {
+    for (std::size_t length = blob::kHeaderSize + 4; length < good.size(); ++length) {
         Bytes cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(length));
         writeBigEndian32(cut, 4, static_cast<std::uint32_t>(length));
         EXPECT_FALSE(decodeRequirement(cut)) << length;
@@ -127,23 +129,23 @@ TEST(Requirement, RefusesHostileEncodings) {
     writeBigEndian32(hugeString, 20, 0x7fffffff);  // the identifier's length
     EXPECT_FALSE(decodeRequirement(hugeString));
     Bytes unknown;
-    appendBigEndian32(unknown, requirement::kindExpression);
+    appendBigEndian32(unknown, requirement::kKindExpression);
     appendBigEndian32(unknown, 0x99);
-    EXPECT_FALSE(decodeRequirement(makeBlob(blob::requirement, unknown)));
+    EXPECT_FALSE(decodeRequirement(makeBlob(blob::kRequirement, unknown)));
     Bytes badSet = fromHex(developerIdRequirementSet);
     writeBigEndian32(badSet, 16, 0x7fffffff);  // the designated requirement's offset
-    EXPECT_FALSE(findRequirement(badSet, requirement::typeDesignated));
+    EXPECT_FALSE(readRequirementSet(badSet));
 }
 
 TEST(Requirement, SkippableUnknownOperationsEvaluateFalse) {
     Bytes payload;
-    appendBigEndian32(payload, requirement::kindExpression);
+    appendBigEndian32(payload, requirement::kKindExpression);
     appendBigEndian32(payload, static_cast<std::uint32_t>(RequirementOp::Or));
     appendBigEndian32(payload, 0x40000000 | 0x77);  // unknown, skippable: its operands follow as data
     appendBigEndian32(payload, 4);
     appendBigEndian32(payload, 0xdeadbeef);
     appendBigEndian32(payload, static_cast<std::uint32_t>(RequirementOp::True));
-    const auto decoded = decodeRequirement(makeBlob(blob::requirement, payload));
+    const auto decoded = decodeRequirement(makeBlob(blob::kRequirement, payload));
     ASSERT_TRUE(decoded);
     EXPECT_TRUE(satisfies(decoded->expression, RequirementContext{}));
     EXPECT_FALSE(satisfies(decoded->expression.operands[0], RequirementContext{}));
@@ -185,9 +187,8 @@ TEST(RequirementEvaluator, ClausesAboutTheCodeItself) {
         {leafOf(RequirementOp::AppleGenericAnchor), false},  // ad-hoc code has no chain at all
         {leafOf(RequirementOp::Notarized), false},
     };
-    for (std::size_t index = 0; index < std::size(cases); ++index) {
-        EXPECT_EQ(satisfies(cases[index].expression, context), cases[index].expected)
-            << requirementText(cases[index].expression);
+    for (const auto& each : cases) {
+        EXPECT_EQ(satisfies(each.expression, context), each.expected) << requirementText(each.expression);
     }
     RequirementExpression negation = leafOf(RequirementOp::Not);
     negation.operands = {wrongHash};

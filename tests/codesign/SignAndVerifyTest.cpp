@@ -23,32 +23,13 @@ namespace {
 
 std::string signedBundle(const TemporaryFolder& folder, bool sandboxed = true,
                          const fixtures::BundleShape& shape = {}) {
-    const std::string bundle = fixtures::makeBundle(folder, shape);
+    std::string bundle = fixtures::makeBundle(folder, shape);
     fixtures::writeFile(folder / "entitlements.plist", fixtures::entitlementsPlist(sandboxed));
     SigningOptions options;
     options.entitlementsPath = folder / "entitlements.plist";
     const auto outcome = signCode(bundle, options);
-    EXPECT_TRUE(outcome.succeeded) << outcome.message;
+    EXPECT_TRUE(outcome.ok()) << fixtures::reasonOf(outcome);
     return bundle;
-}
-
-const char* verdictName(Verdict verdict) {
-    switch (verdict) {
-        case Verdict::Valid: return "valid";
-        case Verdict::NoSuchFile: return "no such file";
-        case Verdict::BundleFormatUnrecognized: return "bundle format";
-        case Verdict::NotSigned: return "not signed";
-        case Verdict::StrictValidationFailed: return "strict validation";
-        case Verdict::InvalidSignature: return "invalid signature";
-        case Verdict::InvalidInfoPlist: return "invalid Info.plist";
-        case Verdict::ResourcesMissingFromSignature: return "resources missing";
-        case Verdict::ResourcesInvalid: return "resources invalid";
-        case Verdict::CertificateNotTrusted: return "not trusted";
-        case Verdict::CertificateExpired: return "expired";
-        case Verdict::CertificateNotYetValid: return "not yet valid";
-        case Verdict::RequirementNotSatisfied: return "requirement";
-    }
-    return "?";
 }
 
 }  // namespace
@@ -57,28 +38,28 @@ TEST(AdhocSigning, SignedFilesAndBundlesVerify) {
     TemporaryFolder folder;
     const std::string thin = folder / "tool";
     fixtures::writeTinyExecutable(thin);
-    ASSERT_TRUE(signCode(thin).succeeded);
-    EXPECT_EQ(verdictName(verifyCode(thin).verdict), std::string("valid"));
+    ASSERT_TRUE(signCode(thin).ok());
+    EXPECT_EQ(verdictMessage(verifyCode(thin).verdict), verdictMessage(Verdict::Valid));
 
     const std::string universal = folder / "universal";
     TinyMachOOptions options;
     const Bytes intel = buildTinyMachO(options);
-    options.cpuType = macho::cpuArm64;
+    options.cpuType = macho::kCpuArm64;
     options.codeSize = 40000;  // several pages, the last one short
     const Bytes arm = buildTinyMachO(options);
     SigningOptions replacing;
     replacing.force = true;
     for (const bool wide : {false, true}) {
         fixtures::writeBytes(universal, buildUniversalBinary({intel, arm}, wide));
-        ASSERT_TRUE(signCode(universal, replacing).succeeded);
-        EXPECT_EQ(verdictName(verifyCode(universal).verdict), std::string("valid")) << wide;
+        ASSERT_TRUE(signCode(universal, replacing).ok());
+        EXPECT_EQ(verdictMessage(verifyCode(universal).verdict), verdictMessage(Verdict::Valid)) << wide;
     }
 
     fixtures::BundleShape shape;
     shape.universal = true;
     const std::string bundle = signedBundle(folder, true, shape);
     const VerificationResult result = verifyCode(bundle);
-    EXPECT_EQ(verdictName(result.verdict), std::string("valid")) << result.reason;
+    EXPECT_EQ(verdictMessage(result.verdict), verdictMessage(Verdict::Valid)) << result.reason;
 }
 
 TEST(AdhocSigning, WritesWhatTheVerifierReads) {
@@ -94,18 +75,19 @@ TEST(AdhocSigning, WritesWhatTheVerifierReads) {
     EXPECT_EQ(directory.hashType, HashType::Sha256);
     EXPECT_EQ(directory.pageSizeLog2, 12);
     EXPECT_EQ(directory.specialSlotCount, 7u);
-    for (const std::uint32_t present :
-         {slot::infoPlist, slot::requirements, slot::resourceDirectory, slot::entitlements, slot::derEntitlements}) {
+    for (const std::uint32_t present : {slot::kInfoPlist, slot::kRequirements, slot::kResourceDirectory,
+                                        slot::kEntitlements, slot::kDerEntitlements}) {
         EXPECT_FALSE(isEmptySlot(directory.specialSlot(present))) << present;
     }
-    EXPECT_TRUE(isEmptySlot(directory.specialSlot(slot::topDirectory)));
-    EXPECT_TRUE(reading.signedImage->blob(slot::signature));
+    EXPECT_TRUE(isEmptySlot(directory.specialSlot(slot::kTopDirectory)));
+    EXPECT_TRUE(reading.signedImage->blob(slot::kSignature));
     EXPECT_TRUE(std::filesystem::exists(bundle + "/Contents/_CodeSignature/CodeResources"));
 
     const DisplayedCode shown = displayCode(bundle);
     EXPECT_EQ(shown.executable, std::filesystem::absolute(executable).lexically_normal().string());
-    ASSERT_TRUE(shown.entitlementsXml);
-    EXPECT_EQ(*shown.entitlementsXml, fixtures::entitlementsPlist(true));  // byte for byte as given
+    ASSERT_EQ(shown.images.size(), 1u);
+    ASSERT_TRUE(shown.images.front().entitlementsXml);
+    EXPECT_EQ(*shown.images.front().entitlementsXml, fixtures::entitlementsPlist(true));  // byte for byte as given
 }
 
 TEST(AdhocSigning, EveryChangeAfterSigningIsCaught) {
@@ -161,7 +143,7 @@ TEST(AdhocSigning, EveryChangeAfterSigningIsCaught) {
          [](const std::string& b) {
              // Same length, other content: the sandbox entitlement switched off.
              const std::string executable = b + "/Contents/MacOS/Sample";
-             std::string bytes = fixtures::readText(executable);
+             std::string bytes = fixtures::readFile(executable);
              const auto at = bytes.find("<true/>", bytes.find("com.apple.security.app-sandbox"));
              bytes.replace(at, 7, "<fals/>");
              fixtures::writeFile(executable, bytes);
@@ -182,8 +164,7 @@ TEST(AdhocSigning, EveryChangeAfterSigningIsCaught) {
         const std::string bundle = signedBundle(folder);
         each.change(bundle);
         const VerificationResult result = verifyCode(bundle);
-        EXPECT_EQ(verdictName(result.verdict), std::string(verdictName(each.verdict)))
-            << each.name << ": " << result.reason;
+        EXPECT_EQ(verdictMessage(result.verdict), verdictMessage(each.verdict)) << each.name << ": " << result.reason;
         std::vector<std::string> issues;
         for (const auto& issue : result.resourceIssues) {
             const char* kind = issue.kind == ResourceIssue::Kind::Added     ? "added "
@@ -211,10 +192,10 @@ TEST(AdhocSigning, NestedCodeIsSealedByItsCodeDirectoryHash) {
     fixtures::writeTinyExecutable(helper);
     const std::string plainHelper = bundle + "/Contents/MacOS/unsigned-helper";
     fixtures::writeTinyExecutable(plainHelper);
-    ASSERT_TRUE(signCode(framework).succeeded);
-    ASSERT_TRUE(signCode(helper).succeeded);
-    ASSERT_TRUE(signCode(bundle).succeeded);
-    const std::string seal = fixtures::readText(bundle + "/Contents/_CodeSignature/CodeResources");
+    ASSERT_TRUE(signCode(framework).ok());
+    ASSERT_TRUE(signCode(helper).ok());
+    ASSERT_TRUE(signCode(bundle).ok());
+    const std::string seal = fixtures::readFile(bundle + "/Contents/_CodeSignature/CodeResources");
     EXPECT_NE(seal.find("<key>Frameworks/Kit.framework</key>"), std::string::npos);
     EXPECT_NE(seal.find("<key>cdhash</key>"), std::string::npos);
     EXPECT_EQ(verifyCode(bundle).verdict, Verdict::Valid);
@@ -271,14 +252,16 @@ TEST(AdhocSigning, OldSealsWithOnlyFilesAndRulesAreChecked) {
     inputs.infoPlist = fixtures::readBytes(bundle + "/Contents/Info.plist");
     inputs.codeResources = Bytes(seal.begin(), seal.end());
     inputs.requirements = emptyRequirementSet();
-    std::string problem;
     const std::string executable = bundle + "/Contents/MacOS/Sample";
-    const auto signedImage = signImage(fixtures::readBytes(executable), inputs, problem);
-    ASSERT_TRUE(signedImage) << problem;
+    const auto signedImage = signImage(fixtures::readBytes(executable), inputs);
+    ASSERT_TRUE(signedImage) << fixtures::reasonOf(signedImage);
     fixtures::writeBytes(executable, *signedImage);
     std::filesystem::remove(bundle + "/Contents/Resources/Latest.txt");
     std::filesystem::copy_file(readme, bundle + "/Contents/Resources/Latest.txt");
     EXPECT_EQ(verifyCode(bundle).verdict, Verdict::Valid) << verifyCode(bundle).reason;
+    VerificationOptions strict;
+    strict.strict = true;
+    EXPECT_EQ(verifyCode(bundle, strict).verdict, Verdict::ObsoleteResourceEnvelope);
 
     std::filesystem::remove(localized);  // optional in the old seal too
     EXPECT_EQ(verifyCode(bundle).verdict, Verdict::Valid);
@@ -304,9 +287,9 @@ TEST(AdhocSigning, UnsignedAndPartlySignedCode) {
     // A universal file whose Intel slice is signed and whose ARM slice is not.
     const std::string intel = folder / "intel";
     fixtures::writeTinyExecutable(intel);
-    ASSERT_TRUE(signCode(intel).succeeded);
+    ASSERT_TRUE(signCode(intel).ok());
     TinyMachOOptions options;
-    options.cpuType = macho::cpuArm64;
+    options.cpuType = macho::kCpuArm64;
     const std::string mixed = folder / "mixed";
     fixtures::writeBytes(mixed, buildUniversalBinary({fixtures::readBytes(intel), buildTinyMachO(options)}));
     const VerificationResult result = verifyCode(mixed);
@@ -324,19 +307,19 @@ TEST(AdhocSigning, ResigningNeedsForceAndReplacesTheSignature) {
     TemporaryFolder folder;
     const std::string tool = folder / "tool";
     fixtures::writeTinyExecutable(tool);
-    ASSERT_TRUE(signCode(tool).succeeded);
+    ASSERT_TRUE(signCode(tool).ok());
     const auto sizeAfterFirst = std::filesystem::file_size(tool);
     const auto again = signCode(tool);
-    EXPECT_FALSE(again.succeeded);
-    EXPECT_EQ(again.message, "is already signed");
+    EXPECT_FALSE(again.ok());
+    EXPECT_EQ(fixtures::reasonOf(again), "is already signed");
     fixtures::writeFile(folder / "e.plist", fixtures::entitlementsPlist(true));
     SigningOptions options;
     options.force = true;
     options.identifier = "com.example.renamed";
     options.entitlementsPath = folder / "e.plist";
     const auto forced = signCode(tool, options);
-    ASSERT_TRUE(forced.succeeded) << forced.message;
-    EXPECT_TRUE(forced.replacedSignature);
+    ASSERT_TRUE(forced.ok()) << fixtures::reasonOf(forced);
+    EXPECT_TRUE(forced->replacedSignature);
     EXPECT_EQ(verifyCode(tool).verdict, Verdict::Valid);
     EXPECT_GT(std::filesystem::file_size(tool), sizeAfterFirst);  // the old signature was replaced, not kept
     const auto file = BinaryFile::open(tool);
@@ -350,9 +333,9 @@ TEST(AdhocSigning, BareExecutablesSealTheirEmbeddedInfoPlist) {
     options.infoPlist = fixtures::infoPlist("tool", "com.example.tool");
     const std::string tool = folder / "tool";
     fixtures::writeBytes(tool, buildTinyMachO(options));
-    ASSERT_TRUE(signCode(tool).succeeded);
+    ASSERT_TRUE(signCode(tool).ok());
     EXPECT_EQ(verifyCode(tool).verdict, Verdict::Valid);
-    const std::string text = fixtures::readText(tool);
+    const std::string text = fixtures::readFile(tool);
     fixtures::changeByte(tool, static_cast<std::int64_t>(text.find("com.example.tool")));
     EXPECT_EQ(verifyCode(tool).verdict, Verdict::InvalidInfoPlist);
 }
@@ -363,7 +346,7 @@ TEST(AdhocSigning, AlternateCodeDirectoriesAreChecked) {
     fixtures::writeTinyExecutable(tool);
     SigningOptions options;
     options.hashTypes = {HashType::Sha1, HashType::Sha256};
-    ASSERT_TRUE(signCode(tool, options).succeeded);
+    ASSERT_TRUE(signCode(tool, options).ok());
     EXPECT_EQ(verifyCode(tool).verdict, Verdict::Valid);
     const auto file = BinaryFile::open(tool);
     const auto reading = readSignedImage(*file, readSlices(*file)->slices.front());

@@ -16,17 +16,17 @@ CodeDirectoryContents sampleContents(HashType type = HashType::Sha256) {
     contents.codeLimit = 4096 * 2 + 100;
     contents.specialSlots = {Bytes(digestLength(type), 0x11), Bytes(digestLength(type), 0x22)};
     for (int page = 0; page < 3; ++page) {
-        contents.codeSlots.push_back(Bytes(digestLength(type), static_cast<std::uint8_t>(0xa0 + page)));
+        contents.codeSlots.emplace_back(digestLength(type), static_cast<std::uint8_t>(0xa0 + page));
     }
     contents.executableSegmentLimit = 4096;
-    contents.executableSegmentFlags = directory::executableSegmentMainBinary;
+    contents.executableSegmentFlags = directory::kExecutableSegmentMainBinary;
     return contents;
 }
 
 // A hand-made directory of an older layout version: header, identifier, then hashes.
 Bytes olderDirectory(std::uint32_t version, std::size_t headerSize) {
     Bytes out;
-    appendBigEndian32(out, blob::codeDirectory);
+    appendBigEndian32(out, blob::kCodeDirectory);
     appendBigEndian32(out, 0);  // length, set below
     appendBigEndian32(out, version);
     appendBigEndian32(out, 0);
@@ -56,7 +56,7 @@ TEST(CodeDirectory, WhatIsBuiltReadsBack) {
     EXPECT_EQ(built.size(), codeDirectorySize(contents.identifier, contents.hashType, 2, 3));
     const auto directory = parseCodeDirectory(built);
     ASSERT_TRUE(directory);
-    EXPECT_EQ(directory->version, directory::executableSegmentVersion);
+    EXPECT_EQ(directory->version, directory::kExecutableSegmentVersion);
     EXPECT_EQ(directory->identifier, "com.example.sample");
     EXPECT_TRUE(directory->isAdhoc());
     EXPECT_EQ(directory->hashType, HashType::Sha256);
@@ -67,7 +67,7 @@ TEST(CodeDirectory, WhatIsBuiltReadsBack) {
     EXPECT_EQ(Bytes(directory->specialSlot(2).begin(), directory->specialSlot(2).end()), contents.specialSlots[1]);
     EXPECT_TRUE(directory->specialSlot(3).empty());
     EXPECT_EQ(Bytes(directory->codeSlot(2).begin(), directory->codeSlot(2).end()), contents.codeSlots[2]);
-    EXPECT_EQ(directory->executableSegmentFlags, directory::executableSegmentMainBinary);
+    EXPECT_EQ(directory->executableSegmentFlags, directory::kExecutableSegmentMainBinary);
     EXPECT_EQ(directory->truncatedHash().size(), 20u);
     const Bytes fullHash = directory->hash();
     EXPECT_EQ(Bytes(fullHash.begin(), fullHash.begin() + 20), directory->truncatedHash());
@@ -130,23 +130,24 @@ TEST(CodeDirectory, RefusesHostileDirectories) {
 TEST(SuperBlob, WhatIsBuiltReadsBackInOrder) {
     const Bytes directory = buildCodeDirectory(sampleContents());
     const Bytes alternate = buildCodeDirectory(sampleContents(HashType::Sha1));
-    const Bytes wrapper = makeBlob(blob::wrapper, {});
-    const Bytes built = buildSuperBlob(
-        {{slot::codeDirectory, directory}, {slot::firstAlternateCodeDirectory, alternate}, {slot::signature, wrapper}});
+    const Bytes wrapper = makeBlob(blob::kWrapper, {});
+    const Bytes built = buildSuperBlob({{slot::kCodeDirectory, directory},
+                                        {slot::kFirstAlternateCodeDirectory, alternate},
+                                        {slot::kSignature, wrapper}});
     const auto parsed = parseSuperBlob(built);
     ASSERT_TRUE(parsed);
     ASSERT_EQ(parsed->entries.size(), 3u);
     const auto directories = parsed->codeDirectories();
     ASSERT_EQ(directories.size(), 2u);
-    EXPECT_EQ(directories[0]->type, slot::codeDirectory);
-    EXPECT_EQ(directories[1]->type, slot::firstAlternateCodeDirectory);
-    EXPECT_EQ(parsed->find(slot::signature)->bytes.size(), blob::headerSize);
-    EXPECT_EQ(parsed->find(slot::requirements), nullptr);
+    EXPECT_EQ(directories[0]->type, slot::kCodeDirectory);
+    EXPECT_EQ(directories[1]->type, slot::kFirstAlternateCodeDirectory);
+    EXPECT_EQ(parsed->find(slot::kSignature)->bytes.size(), blob::kHeaderSize);
+    EXPECT_EQ(parsed->find(slot::kRequirements), nullptr);
 }
 
 TEST(SuperBlob, RefusesHostileSuperBlobs) {
-    const Bytes built = buildSuperBlob({{slot::codeDirectory, buildCodeDirectory(sampleContents())},
-                                        {slot::requirements, makeBlob(blob::requirementSet, Bytes{0, 0, 0, 0})}});
+    const Bytes built = buildSuperBlob({{slot::kCodeDirectory, buildCodeDirectory(sampleContents())},
+                                        {slot::kRequirements, makeBlob(blob::kRequirementSet, Bytes{0, 0, 0, 0})}});
     struct Case {
         const char* name;
         std::size_t offset;
@@ -159,7 +160,7 @@ TEST(SuperBlob, RefusesHostileSuperBlobs) {
         {"count beyond the index room", 8, 0x10000000},
         {"blob offset inside the index", 16, 8},
         {"blob offset beyond the end", 16, 0x7fffffff},
-        {"slot named twice", 20, slot::codeDirectory},
+        {"slot named twice", 20, slot::kCodeDirectory},
     };
     for (const auto& each : cases) {
         Bytes bytes = built;

@@ -17,8 +17,8 @@ using ns::codesign::Certificate;
 
 namespace {
 
-constexpr const char* developerIdIntermediateMarker = "1.2.840.113635.100.6.2.6";
-constexpr const char* developerIdLeafMarker = "1.2.840.113635.100.6.1.13";
+constexpr const char* kDeveloperIdIntermediateMarker = "1.2.840.113635.100.6.2.6";
+constexpr const char* kDeveloperIdLeafMarker = "1.2.840.113635.100.6.1.13";
 
 std::shared_ptr<EVP_PKEY> makeKey() {
     EVP_PKEY* key = EVP_EC_gen("P-256");
@@ -189,9 +189,9 @@ Validity TestPki::defaultValidity() {
 TestPki::TestPki(Validity leafValidity)
     : root_(issue({"Test Root CA", ""}, nullptr, {at(2000, 1, 1), at(2099, 1, 1)}, 1, true, nullptr)),
       intermediate_(issue({"Test Developer ID Certification Authority", ""}, &root_, {at(2001, 1, 1), at(2098, 1, 1)},
-                          2, true, developerIdIntermediateMarker)),
+                          2, true, kDeveloperIdIntermediateMarker)),
       leaf_(issue({"Developer ID Application: Test (" + team_ + ")", team_}, &intermediate_, leafValidity, 3, false,
-                  developerIdLeafMarker)),
+                  kDeveloperIdLeafMarker)),
       timestampAuthority_(
           issue({"Test Timestamp Authority", ""}, &root_, {at(2001, 1, 1), at(2098, 1, 1)}, 4, false, nullptr, true)) {}
 

@@ -16,6 +16,7 @@
 #include "platform/foundation/String.hpp"
 #include "platform/foundation/URL.hpp"
 #include "support/ChildTest.hpp"
+#include "support/Sanitizers.hpp"
 
 using pelloray::record;
 using pelloray::Verdict;
@@ -422,6 +423,7 @@ TEST_F(BadgeDecision, ChildRequestsWithoutDescriptors) {
 }
 
 TEST_F(BadgeDecision, WithoutDescriptorsTheToolCannotBeStartedAndNothingAborts) {
+    if (testing_support::kUnderSanitizers) GTEST_SKIP() << testing_support::kSanitizersNeedDescriptors;
     EXPECT_EQ(
         testing_support::runTestInChild("BadgeDecision.ChildRequestsWithoutDescriptors", {"PELLORAY_NO_DESCRIPTORS=1"}),
         0);

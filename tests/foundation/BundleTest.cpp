@@ -20,6 +20,7 @@
 #include "platform/foundation/String.hpp"
 #include "platform/foundation/URL.hpp"
 #include "support/ChildTest.hpp"
+#include "support/TemporaryFolder.hpp"
 
 using namespace ns;
 
@@ -29,14 +30,7 @@ constexpr const char* kReportVariable = "PELLORAY_BUNDLE_TEST_REPORT";
 
 class Bundles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = std::filesystem::temp_directory_path() / "bundles-XXXXXX";
-        ASSERT_TRUE(::mkdtemp(pattern.data()));
-        folder_ = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
-
-    std::string path(const std::string& relative) const { return folder_ + "/" + relative; }
+    std::string path(const std::string& relative) const { return folder_ / relative; }
 
     void writeFile(const std::string& relative, std::string_view bytes) const {
         std::filesystem::create_directories(std::filesystem::path(path(relative)).parent_path());
@@ -53,10 +47,10 @@ protected:
         return Bundle::bundleWithPath(String::withUTF8(path(relative)));
     }
 
-    std::string folder_;
+    const testing_support::TemporaryFolder folder_{"bundles-"};
 };
 
-Ref<Dictionary> info(Ref<Object> executable, std::u16string_view identifier = u"com.example.app") {
+Ref<Dictionary> info(const Ref<Object>& executable, std::u16string_view identifier = u"com.example.app") {
     auto entries = MutableDictionary::dictionary();
     entries->setObject(String::withUnits(identifier), u"CFBundleIdentifier");
     if (executable) entries->setObject(executable, u"CFBundleExecutable");
@@ -143,7 +137,7 @@ TEST_F(Bundles, OnlyFoldersAreBundles) {
     EXPECT_FALSE(Bundle::bundleWithPath(nullptr));
     std::filesystem::create_directories(path("Relative.app"));
     const auto previous = std::filesystem::current_path();
-    std::filesystem::current_path(folder_);
+    std::filesystem::current_path(folder_.path());
     const auto relative = Bundle::bundleWithPath(u"./Relative.app/"_s);
     std::filesystem::current_path(previous);
     ASSERT_TRUE(relative);

@@ -1,8 +1,10 @@
 // Character sets: the platform's standard sets by their Unicode definitions,
-// sets made from characters, inversion and the listing of members.
+// sets made from characters, inversion, the listing of members, the bitmap
+// form and the changeable kind.
 #include <gtest/gtest.h>
 
 #include "platform/foundation/CharacterSet.hpp"
+#include "platform/foundation/Data.hpp"
 
 using namespace ns;
 
@@ -95,4 +97,51 @@ TEST(CharacterSet, EqualByMembers) {
     EXPECT_EQ(a->hash(), b->hash());
     EXPECT_FALSE(isEqual(a, CharacterSet::characterSetWithCharactersInString(u"ab")));
     EXPECT_EQ(CharacterSet::whitespaceCharacterSet(), CharacterSet::whitespaceCharacterSet());  // built once
+}
+
+TEST(CharacterSet, BitmapHasOneBitPerCodePointAndAPlaneOnlyWhereThereAreMembers) {
+    const auto set = CharacterSet::characterSetWithCharactersInString(
+        u"\x01"
+        u"A\U0001F600\U0010FFFF");
+    const auto bitmap = set->bitmapRepresentation();
+    ASSERT_EQ(bitmap->length(), 8192u + 2 * (1 + 8192));
+    const auto* bytes = bitmap->bytes();
+    EXPECT_EQ(bytes[0], 0x02);         // U+0001: byte 0, bit 1
+    EXPECT_EQ(bytes[0x41 / 8], 0x02);  // U+0041: byte 8, bit 1
+    EXPECT_EQ(bytes[8192], 1);         // plane 1 follows, then plane 16
+    EXPECT_EQ(bytes[8192 + 1 + 0xF600 / 8], 0x01);
+    EXPECT_EQ(bytes[8192 + 1 + 8192], 16);
+    EXPECT_EQ(bytes[bitmap->length() - 1], 0x80);
+    EXPECT_TRUE(isEqual(CharacterSet::characterSetWithBitmapRepresentation(*bitmap), set));
+    EXPECT_EQ(CharacterSet::characterSetWithRange({U'a', U'b'})->bitmapRepresentation()->length(), 8192u);
+}
+
+TEST(CharacterSet, BitmapsRoundTripWholeRangesAndShortBitmapsReadWhatIsThere) {
+    const auto wide = CharacterSet::characterSetWithRange({0xFFF0, 0x20010});  // across three planes
+    EXPECT_TRUE(isEqual(CharacterSet::characterSetWithBitmapRepresentation(*wide->bitmapRepresentation()), wide));
+    const auto everything = CharacterSet::characterSetWithRange({0, 0x10FFFF});
+    EXPECT_EQ(everything->bitmapRepresentation()->length(), 8192u + 16 * 8193);
+
+    const std::uint8_t shortBitmap[] = {0xFF, 0x01};
+    const auto read = CharacterSet::characterSetWithBitmapRepresentation(*Data::withBytes(shortBitmap, 2));
+    EXPECT_EQ(read->memberRanges(), (std::vector<CharacterSet::CodePointRange>{{0, 8}}));
+    auto badPlane = CharacterSet::characterSetWithRange({U'a', U'a'})->bitmapRepresentation()->storage();
+    badPlane.push_back(17);
+    badPlane.resize(badPlane.size() + 8192, 0xFF);
+    EXPECT_EQ(CharacterSet::characterSetWithBitmapRepresentation(*Data::withBytes(badPlane))->memberRanges().size(),
+              1u);
+}
+
+TEST(CharacterSet, ChangeableSetsChangeAndTheirCopiesStayAsTheyWere) {
+    const auto set = MutableCharacterSet::characterSet();
+    set->addCharactersInString(u"abc\U0001F600");
+    set->addCharactersInRange({U'0', U'9'});
+    set->removeCharactersInString(u"b");
+    set->removeCharactersInRange({U'5', U'9'});
+    const auto frozen = cast<CharacterSet>(set->copy());
+    set->addCharactersInString(u"\u00e9");
+    EXPECT_TRUE(set->characterIsMember(0xE9));  // the fast path for the first 256 follows changes
+    EXPECT_FALSE(frozen->characterIsMember(0xE9));
+    EXPECT_EQ(frozen->className(), "NSCharacterSet");
+    EXPECT_TRUE(isEqual(frozen, CharacterSet::characterSetWithCharactersInString(u"01234ac\U0001F600")));
 }

@@ -112,6 +112,37 @@ TEST(JSONReading, MalformedInputGivesAbsentAndAnError) {
     EXPECT_THROW(JSONSerialization::JSONObjectWithData(nullptr, 0, nullptr), Exception);
 }
 
+TEST(JSONReading, HugeBadTokensAreRefusedWithAShortError) {
+    constexpr std::size_t kHuge = 16 << 20;
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"digits", "[" + std::string(kHuge, '7') + "]"},
+        {"digits at the top", std::string(kHuge, '7')},
+        {"a long number", "[1." + std::string(kMaximumJSONNumberLength, '0') + "]"},
+        {"a bad byte at the end of a long text", "[\"" + std::string(kHuge, 'a') + "\xFF\"]"},
+        {"a lone surrogate at the end of a long text", "[\"" + std::string(kHuge, 'a') + "\\udc00\"]"},
+        {"a high surrogate and no low one", "[\"" + std::string(kHuge, 'a') + "\\ud800\\u0041\"]"},
+        {"a control character in a long text", "[\"" + std::string(kHuge, 'a') + "\n\"]"},
+        {"a bad escape in a long text", "[\"" + std::string(kHuge, 'a') + "\\x\"]"},
+        {"a long text without its end", "[\"" + std::string(kHuge, 'a')},
+    };
+    for (const auto& c : cases) {
+        Ref<Error> error;
+        EXPECT_FALSE(read(c.text, NSJSONReadingFragmentsAllowed, &error)) << c.name;
+        ASSERT_TRUE(error) << c.name;
+        EXPECT_LT(error->description()->length(), 400u) << c.name;
+    }
+    // Long well-formed tokens read as they are.
+    const auto text = cast<Array>(read("[\"" + std::string(kHuge, 'a') + "\\ud83d\\ude00\u00e9\"]"));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->objectAtIndexAs<String>(0)->length(), kHuge + 3);
+    const auto longNumber = cast<Array>(read("[1." + std::string(kMaximumJSONNumberLength - 2, '5') + "]"));
+    ASSERT_TRUE(longNumber);
+    EXPECT_NEAR(longNumber->objectAtIndexAs<Number>(0)->doubleValue(), 1.5556, 1e-4);
+}
+
 TEST(JSONWriting, CompactWithSortedKeysAndEscapedSlashes) {
     const auto value = Dictionary::withEntries({
         {u"path"_s, u"/usr/bin"_s},

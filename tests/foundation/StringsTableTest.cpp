@@ -16,6 +16,7 @@
 #include "platform/foundation/String.hpp"
 #include "platform/foundation/StringsTable.hpp"
 #include "support/ScopedVariable.hpp"
+#include "support/TemporaryFolder.hpp"
 
 using namespace ns;
 namespace fs = std::filesystem;
@@ -94,9 +95,6 @@ TEST(StringsTable, AnEmptyTableIsATableWithoutEntries) {
 class BundleTranslations : public testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = fs::temp_directory_path() / "strings-XXXXXX";
-        ASSERT_TRUE(::mkdtemp(pattern.data()));
-        root_ = pattern;
         writeInfo("");
         write("de.lproj/Localizable.strings", "\"Open\" = \"Öffnen\";");
         write("fr.lproj/Localizable.strings", "\"Open\" = \"Ouvrir\"; \"Only French\" = \"fr\";");
@@ -105,7 +103,6 @@ protected:
         write("Localizable.strings", "\"Only Top\" = \"top\"; \"Only English\" = \"top\";");
         write("de.lproj/Menus.strings", "\"Quit\" = \"Beenden\";");
     }
-    void TearDown() override { fs::remove_all(root_); }
 
     fs::path resources() const { return root_ / "App.app/Contents/Resources"; }
     void write(const std::string& relative, const std::string& bytes) const {
@@ -129,7 +126,7 @@ protected:
                                                   table ? String::withUTF8(table) : nullptr));
     }
 
-    fs::path root_;
+    const testing_support::TemporaryFolder root_{"strings-"};
 };
 
 TEST_F(BundleTranslations, SearchesThePreferredLanguagesThenBaseThenTheDevelopmentRegion) {

@@ -27,12 +27,12 @@ class SystemLog : public ::testing::Test {
 protected:
     void SetUp() override {
         setSystemLogSink([this](const SystemLogEntry& entry) {
-            recorded.push_back({entry.log, entry.typeOrLevel, entry.priority, std::string(entry.message)});
+            recorded_.push_back({entry.log, entry.typeOrLevel, entry.priority, std::string(entry.message)});
         });
     }
     void TearDown() override { setSystemLogSink({}); }
 
-    std::vector<Recorded> recorded;
+    std::vector<Recorded> recorded_;
 };
 
 }  // namespace
@@ -50,16 +50,16 @@ TEST_F(SystemLog, EachTypeAndLevelHasItsSyslogPriority) {
     const int levels[] = {LOG_EMERG, LOG_ALERT, LOG_CRIT, LOG_ERR, LOG_WARNING, LOG_NOTICE, LOG_INFO, LOG_DEBUG};
     for (int level = ASL_LEVEL_EMERG; level <= ASL_LEVEL_DEBUG; ++level) asl_log(level, "older");
 
-    ASSERT_EQ(recorded.size(), std::size(types) + std::size(levels));
+    ASSERT_EQ(recorded_.size(), std::size(types) + std::size(levels));
     for (std::size_t i = 0; i < std::size(types); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(recorded[i].log, SystemLogEntry::Log::Unified);
-        EXPECT_EQ(recorded[i].typeOrLevel, types[i].type);
-        EXPECT_EQ(recorded[i].priority, types[i].priority);
-        EXPECT_EQ(recorded[i].message, "unified");
+        EXPECT_EQ(recorded_[i].log, SystemLogEntry::Log::Unified);
+        EXPECT_EQ(recorded_[i].typeOrLevel, types[i].type);
+        EXPECT_EQ(recorded_[i].priority, types[i].priority);
+        EXPECT_EQ(recorded_[i].message, "unified");
     }
     for (int level = 0; level <= ASL_LEVEL_DEBUG; ++level) {
-        const auto& entry = recorded[std::size(types) + static_cast<std::size_t>(level)];
+        const auto& entry = recorded_[std::size(types) + static_cast<std::size_t>(level)];
         SCOPED_TRACE(level);
         EXPECT_EQ(entry.log, SystemLogEntry::Log::Older);
         EXPECT_EQ(entry.typeOrLevel, level);
@@ -77,12 +77,12 @@ TEST_F(SystemLog, MessagesReachTheSinkAsTheyStand) {
     }
     os_log_with_type(OS_LOG_TYPE_DEFAULT, nullptr);
 
-    ASSERT_EQ(recorded.size(), 2 * std::size(messages) + 1);
+    ASSERT_EQ(recorded_.size(), 2 * std::size(messages) + 1);
     for (std::size_t i = 0; i < std::size(messages); ++i) {
-        EXPECT_EQ(recorded[2 * i].message, messages[i]);
-        EXPECT_EQ(recorded[2 * i + 1].message, messages[i]);
+        EXPECT_EQ(recorded_[2 * i].message, messages[i]);
+        EXPECT_EQ(recorded_[2 * i + 1].message, messages[i]);
     }
-    EXPECT_EQ(recorded.back().message, "(null)");
+    EXPECT_EQ(recorded_.back().message, "(null)");
 }
 
 // syslog can copy what it writes to standard error; that copy shows what
@@ -99,7 +99,7 @@ TEST_F(SystemLog, SyslogWritesPercentSignsAsTheyStand) {
     ::closelog();
 
     EXPECT_EQ(copied, "pelloray-test: " + message + "\n" + "pelloray-test: " + message + "\n");
-    EXPECT_TRUE(recorded.empty()) << "the removed sink was still called";
+    EXPECT_TRUE(recorded_.empty()) << "the removed sink was still called";
 }
 
 TEST_F(SystemLog, TheSinkIsCalledForOneMessageAtATime) {

@@ -28,6 +28,7 @@
 #include "platform/foundation/Pipe.hpp"
 #include "platform/foundation/String.hpp"
 #include "platform/foundation/Task.hpp"
+#include "support/TemporaryFolder.hpp"
 
 using namespace ns;
 
@@ -64,16 +65,9 @@ ChildRun runWithOnePipe(const Ref<Task>& task) {
 // tests write the shell scripts they run as children.
 class TaskTest : public testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "task test \xc3\xbc-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
-
     std::filesystem::path writeScript(const std::string& name, const std::string& body,
                                       std::filesystem::perms permissions = std::filesystem::perms::owner_all) {
-        const auto path = folder_ / name;
+        auto path = folder_ / name;
         std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
         std::filesystem::permissions(path, permissions);
         return path;
@@ -86,7 +80,7 @@ protected:
         return runWithOnePipe(task);
     }
 
-    std::filesystem::path folder_;
+    const testing_support::TemporaryFolder folder_{"task test \xc3\xbc-"};
 };
 
 TEST_F(TaskTest, BothStreamsArriveWholeThroughOnePipe) {
@@ -131,8 +125,7 @@ TEST_F(TaskTest, ExitStatusIsTheChildsOrOneHundredTwentyEightPlusItsSignal) {
 
 TEST_F(TaskTest, EachArgumentArrivesUnchangedAsOneItem) {
     const std::vector<std::string> arguments = {"/Applications/My App.app",
-                                                "\xc3\xbcnic\xc3\xb6"
-                                                "de \xe2\x9c\x93",
+                                                "\xc3\xbcnic\xc3\xb6\x64\x65 \xe2\x9c\x93",  // "ünicöde ✓"
                                                 "*",
                                                 "'single' \"double\"",
                                                 "",

@@ -3,12 +3,14 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace testing_support {
 
 class TemporaryFolder {
 public:
-    TemporaryFolder();
+    // A folder whose name begins with prefix.
+    explicit TemporaryFolder(std::string_view prefix = "pelloray-test-");
     ~TemporaryFolder();
     TemporaryFolder(const TemporaryFolder&) = delete;
     TemporaryFolder& operator=(const TemporaryFolder&) = delete;

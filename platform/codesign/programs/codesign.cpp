@@ -1,9 +1,9 @@
-// The codesign program: verifies, shows and ad-hoc signs code signatures.
+// The codesign program: verifies, shows, signs ad hoc and unsigns code.
 #include <iostream>
 #include <string>
 #include <vector>
 
-#include "platform/codesign/CommandLine.hpp"
+#include "platform/codesign/CodesignTool.hpp"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);

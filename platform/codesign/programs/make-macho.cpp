@@ -16,9 +16,9 @@
 
 namespace {
 
-constexpr const char* usage =
+constexpr const char* kUsage =
     "Usage: make-macho [--arch x86_64|arm64]... [--code-size BYTES] [--info-plist FILE] OUTPUT\n";
-constexpr const char* help =
+constexpr const char* kHelp =
     "Writes a minimal Mach-O executable whose code returns 0 to OUTPUT (mode 0755).\n"
     "\n"
     "  --arch NAME         x86_64 (the default) or arm64; give it more than once for a universal file\n"
@@ -27,7 +27,7 @@ constexpr const char* help =
     "  -h, --help          show this help\n";
 
 int usageError(const std::string& message) {
-    std::cerr << "make-macho: " << message << "\n" << usage;
+    std::cerr << "make-macho: " << message << "\n" << kUsage;
     return 2;
 }
 
@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
         const std::string argument = argv[index];
         const bool hasValue = index + 1 < argc;
         if (argument == "-h" || argument == "--help") {
-            std::cout << usage << "\n" << help;
+            std::cout << kUsage << "\n" << kHelp;
             return 0;
         } else if (argument == "--arch" && hasValue) {
             const auto type = cpuTypeNamed(argv[++index]);

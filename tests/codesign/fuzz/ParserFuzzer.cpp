@@ -1,7 +1,8 @@
 // libFuzzer entry for the parsers of outside input: the slice table, a
 // slice's Mach-O header and load commands, the super blob with its code
-// directories, requirements and entitlements, and the property-list guard.
-// The input is treated as a whole file and, separately, as a signature area.
+// directories, requirements and entitlements, the resource seal and the
+// requirement language. The input is treated as a whole file, as a
+// signature area, as a seal and as requirement text.
 #include <cstddef>
 #include <cstdint>
 
@@ -9,6 +10,7 @@
 #include "platform/codesign/Entitlements.hpp"
 #include "platform/codesign/MachO.hpp"
 #include "platform/codesign/Requirement.hpp"
+#include "platform/codesign/RequirementParser.hpp"
 #include "platform/codesign/ResourceSeal.hpp"
 #include "platform/codesign/SuperBlob.hpp"
 #include "platform/codesign/UniversalBinary.hpp"
@@ -31,21 +33,22 @@ void parseSignatureArea(ByteView area) {
             directory->expectedCodeSlotCount();
         }
     }
-    if (const BlobEntry* requirements = blobs->find(slot::requirements)) {
-        const auto designated = findRequirement(requirements->bytes, requirement::typeDesignated);
-        if (designated && *designated) {
-            if (const auto decoded = decodeRequirement(**designated)) {
-                requirementText(decoded->expression);
+    if (const BlobEntry* requirements = blobs->find(slot::kRequirements)) {
+        if (const auto entries = readRequirementSet(requirements->bytes)) {
+            for (const auto& entry : *entries) {
+                if (const auto decoded = decodeRequirement(entry.blob)) {
+                    requirementText(decoded->expression);
+                }
             }
         }
     }
-    if (const BlobEntry* der = blobs->find(slot::derEntitlements)) {
-        if (const auto payload = entitlementsPayload(der->bytes, blob::derEntitlements)) {
-            entitlementsFromDer(*payload);
+    if (const BlobEntry* der = blobs->find(slot::kDerEntitlements)) {
+        if (const auto payload = entitlementsPayload(der->bytes, blob::kDerEntitlements)) {
+            (void)entitlementsFromDer(*payload);
         }
     }
-    if (const BlobEntry* xml = blobs->find(slot::entitlements)) {
-        if (const auto payload = entitlementsPayload(xml->bytes, blob::entitlements)) {
+    if (const BlobEntry* xml = blobs->find(slot::kEntitlements)) {
+        if (const auto payload = entitlementsPayload(xml->bytes, blob::kEntitlements)) {
             parsePlist(*payload);
         }
     }
@@ -71,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ByteView input(data, size);
     parseFile(input);
     parseSignatureArea(input);
-    readResourceSeal(input);
+    (void)readResourceSeal(input);
+    (void)parseRequirement(textOf(input));
     return 0;
 }
