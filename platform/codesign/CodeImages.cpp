@@ -57,9 +57,15 @@ bool Architecture::matches(const Slice& slice) const {
 }
 
 Result<CodeImages> CodeImages::of(const CodeLocation& location, std::optional<BinaryFile> file) {
+    return of(location.executablePath, location.bundle ? location.bundle->signatureFolder : std::string(),
+              std::move(file));
+}
+
+Result<CodeImages> CodeImages::of(std::string executablePath, std::string signatureFolder,
+                                  std::optional<BinaryFile> file) {
     CodeImages images;
-    images.executablePath_ = location.executablePath;
-    images.signatureFolder_ = location.bundle ? location.bundle->signatureFolder : std::string();
+    images.executablePath_ = std::move(executablePath);
+    images.signatureFolder_ = std::move(signatureFolder);
     if (!file) {
         images.slices_.push_back(Slice{});
         return images;
@@ -98,8 +104,11 @@ std::size_t CodeImages::nativeIndex() const {
 }
 
 DetachedSignature CodeImages::detachedSignature() const {
-    return format_ == CodeFormat::NoCode ? DetachedSignature::inFolder(signatureFolder_)
-                                         : DetachedSignature::inAttributesOf(executablePath_);
+    if (format_ == CodeFormat::NoCode) {
+        return DetachedSignature::inFolder(signatureFolder_);
+    }
+    return signatureFolder_.empty() ? DetachedSignature::inAttributesOf(executablePath_)
+                                    : DetachedSignature::ofBundleExecutable(executablePath_, signatureFolder_);
 }
 
 ImageReading CodeImages::read(std::size_t index) const {

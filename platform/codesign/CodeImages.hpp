@@ -33,6 +33,10 @@ public:
     // The images of the code at location, whose file (absent for a bundle
     // without code) is already open; fails when a universal header lies.
     static Result<CodeImages> of(const CodeLocation& location, std::optional<BinaryFile> file);
+    // The same for the code in the file at executablePath, of the bundle
+    // whose signature folder is given (empty for code outside a bundle).
+    static Result<CodeImages> of(std::string executablePath, std::string signatureFolder,
+                                 std::optional<BinaryFile> file);
 
     CodeFormat format() const { return format_; }
     std::size_t count() const { return slices_.size(); }

@@ -86,7 +86,19 @@ DetachedSignature DetachedSignature::inFolder(std::string folder) {
     return DetachedSignature(Place::Folder, std::move(folder));
 }
 
+DetachedSignature DetachedSignature::ofBundleExecutable(std::string path, std::string signatureFolder) {
+    return DetachedSignature(Place::Attributes, std::move(path), std::move(signatureFolder));
+}
+
 Result<SignatureComponents> DetachedSignature::read() const {
+    auto here = readHere();
+    if (!here || !here->empty() || overflowFolder_.empty()) {
+        return here;
+    }
+    return inFolder(overflowFolder_).read();
+}
+
+Result<SignatureComponents> DetachedSignature::readHere() const {
     SignatureComponents components;
     for (const std::uint32_t slot : storedSlots()) {
         const std::string name = componentName(slot);
@@ -103,6 +115,10 @@ Result<SignatureComponents> DetachedSignature::read() const {
 }
 
 bool DetachedSignature::present() const {
+    return presentHere() || (!overflowFolder_.empty() && inFolder(overflowFolder_).present());
+}
+
+bool DetachedSignature::presentHere() const {
     const std::string name = componentName(slot::kCodeDirectory);
     if (place_ == Place::Attributes) {
         return ::getxattr(path_.c_str(), (kSignatureAttributePrefix + name).c_str(), nullptr, 0) >= 0;
@@ -127,6 +143,13 @@ Result<void> DetachedSignature::removeComponent(const std::string& name) const {
 }
 
 Result<void> DetachedSignature::remove() const {
+    if (auto removed = removeHere(); !removed || overflowFolder_.empty()) {
+        return removed;
+    }
+    return inFolder(overflowFolder_).remove();
+}
+
+Result<void> DetachedSignature::removeHere() const {
     for (const std::uint32_t slot : storedSlots()) {
         if (auto removed = removeComponent(componentName(slot)); !removed) {
             return removed;
@@ -151,11 +174,26 @@ Result<void> DetachedSignature::writeOver(const SignatureComponents& components)
     if (auto removed = remove(); !removed) {
         return removed;
     }
+    bool tooLarge = false;
+    auto written = writeHere(components, &tooLarge);
+    if (written || !tooLarge || overflowFolder_.empty()) {
+        return written;
+    }
+    if (auto removed = removeHere(); !removed) {
+        return removed;
+    }
+    return inFolder(overflowFolder_).writeHere(components);
+}
+
+Result<void> DetachedSignature::writeHere(const SignatureComponents& components, bool* tooLarge) const {
     for (const auto& [slot, bytes] : components) {
         const std::string name = componentName(slot);
         if (place_ == Place::Attributes) {
             const std::string attribute = kSignatureAttributePrefix + name;
             if (::setxattr(path_.c_str(), attribute.c_str(), bytes.data(), bytes.size(), 0) != 0) {
+                if (tooLarge != nullptr) {
+                    *tooLarge = errno == E2BIG || errno == ENOSPC || errno == ERANGE;
+                }
                 return systemFailure("cannot keep the signature in the extended attribute " + attribute + " of " +
                                      path_ + " (the file system must hold user attributes of this size)");
             }

@@ -62,10 +62,11 @@ Failure inSubcomponent(const Failure& failure, const std::string& path) {
 
 // The code of one executable file: every slice of a Mach-O file, whose
 // signatures live inside it, or a file of another kind, whose signature
-// lives in its extended attributes.
+// lives in its extended attributes (or in its bundle's signature folder,
+// when it is the bundle's and the attributes cannot hold it).
 class ExecutableFile {
 public:
-    static Result<ExecutableFile> open(const std::string& path) {
+    static Result<ExecutableFile> open(const std::string& path, const std::string& bundleSignatureFolder = {}) {
         auto file = BinaryFile::open(path);
         if (!file) {
             return file.failure();
@@ -73,9 +74,7 @@ public:
         if (file->size() > kMaximumSignableSize) {
             return fail("the file is too large to sign");
         }
-        CodeLocation location;
-        location.executablePath = path;
-        auto images = CodeImages::of(location, std::move(*file));
+        auto images = CodeImages::of(path, bundleSignatureFolder, std::move(*file));
         if (!images) {
             return fail("main executable failed strict validation: " + images.reason());
         }
@@ -294,7 +293,7 @@ Result<SigningReport> signBundle(const BundleLayout& bundle, const SigningOption
     std::optional<ExecutableFile> executable;
     Result<bool> signedBefore = DetachedSignature::inFolder(bundle.signatureFolder).present();
     if (bundle.hasCode()) {
-        auto opened = ExecutableFile::open(bundle.executablePath);
+        auto opened = ExecutableFile::open(bundle.executablePath, bundle.signatureFolder);
         if (!opened) {
             return opened.failure();
         }
@@ -383,7 +382,8 @@ Result<void> removeCodeSignature(const std::string& path) {
     }
     const CodeLocation& location = *located;
     if (!location.bundle || location.bundle->hasCode()) {
-        auto executable = ExecutableFile::open(location.executablePath);
+        auto executable =
+            ExecutableFile::open(location.executablePath, location.bundle ? location.bundle->signatureFolder : "");
         if (!executable) {
             return executable.failure();
         }

@@ -194,6 +194,25 @@ TEST(BundleShapes, ABundleWhoseExecutableIsAScript) {
     EXPECT_EQ(runTool({"-vv", bundle}).errors, bundle + ": invalid signature (code or signature have been modified)\n");
 }
 
+TEST(BundleShapes, ABundleExecutableTooLargeForAttributesIsSignedInTheSignatureFolder) {
+    TemporaryFolder folder;
+    const std::string bundle = folder / "Large.app";
+    const std::string executable = bundle + "/Contents/MacOS/run";
+    fixtures::writeFile(bundle + "/Contents/Info.plist", bundleInfoPlist("com.example.large", "run"));
+    fixtures::writeFile(executable, "#!/bin/sh\nexit 0\n");
+    std::filesystem::resize_file(executable, 16u << 20);  // its code directory alone is 128 KiB
+    ASSERT_EQ(runTool({"-s", "-", bundle}).status, exit_status::kSuccess);
+    EXPECT_TRUE(signatureAttributes(executable).empty());
+    EXPECT_TRUE(std::filesystem::exists(bundle + "/Contents/_CodeSignature/CodeDirectory"));
+    EXPECT_EQ(runTool({"-vv", bundle}).errors, valid(bundle));
+
+    fixtures::changeByte(executable, 1u << 20);
+    EXPECT_EQ(runTool({"-vv", bundle}).errors, bundle + ": invalid signature (code or signature have been modified)\n");
+    ASSERT_EQ(runTool({"--remove-signature", bundle}).status, exit_status::kSuccess);
+    EXPECT_FALSE(std::filesystem::exists(bundle + "/Contents/_CodeSignature/CodeDirectory"));
+    EXPECT_EQ(runTool({"-vv", bundle}).errors, bundle + ": code object is not signed at all\n");
+}
+
 TEST(BundleShapes, AnApplicationWithAnExtensionIsSignedFromTheInsideOut) {
     // The shape of Pelloray.app today: neither bundle has its executable yet,
     // and only the extension has entitlements.
