@@ -1,7 +1,8 @@
 // The classes an extension process can make its principal object from, by
 // the name its Info.plist gives in NSExtensionPrincipalClass, as the
-// platform's runtime finds a class by its name. A class enters the registry
-// when its program starts, through a PrincipalClass object beside it.
+// platform's runtime finds a class by its name: the process's registry of
+// classes (ClassRegistry.hpp), which a class enters when its program starts,
+// through a PrincipalClass object beside it.
 #pragma once
 
 #include <functional>
@@ -20,7 +21,7 @@ using PrincipalFactory = std::function<ns::Ref<FinderSync>()>;
 // replaces it.
 void registerPrincipalClass(std::string_view name, PrincipalFactory factory);
 // A new object of the class registered under name; absent when no class
-// has that name.
+// has that name or it is no Finder Sync class.
 ns::Ref<FinderSync> makePrincipal(std::string_view name);
 
 // Registers T, made by its default constructor, under name, when the
