@@ -57,7 +57,6 @@ public:
     // the delegate, and stops the event loop, so that run returns once the
     // work in hand is done. Also sent by name, "terminate:". Main thread.
     void terminate(const Ref<Object>& sender);
-    bool isTerminating() const { return terminating_; }
 
     // The menu bar's menus; setting it hands it to the current presenter,
     // which offers its commands to a user.

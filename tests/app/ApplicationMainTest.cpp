@@ -48,8 +48,8 @@ private:
     std::weak_ptr<Window> window_;
 };
 
-const bool kRecordingDelegateRegistered = [] {
-    registerClass("RecordingDelegate", [] { return std::make_shared<RecordingDelegate>(); });
+const RegisteredClass<RecordingDelegate> kRecordingDelegateClass("RecordingDelegate");
+const bool kRecordingDelegateOutlets = [] {
     registerMethods(MethodTable<RecordingDelegate>().property(u"window", &RecordingDelegate::window,
                                                               &RecordingDelegate::setWindow));
     return true;
