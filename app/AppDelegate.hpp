@@ -7,7 +7,6 @@
 #include <atomic>
 #include <memory>
 #include <string_view>
-#include <utility>
 
 #include "platform/appkit/Application.hpp"
 #include "platform/foundation/Object.hpp"
@@ -21,7 +20,7 @@ public:
     // The main window while something else keeps it (the application, while
     // it is shown); absent once it is gone. Safe from any thread.
     ns::Ref<ns::Window> window() const { return window_.load().lock(); }
-    void setWindow(ns::Ref<ns::Window> window) { window_.store(std::move(window)); }
+    void setWindow(const ns::Ref<ns::Window>& window) { window_.store(window); }
 
     void applicationDidFinishLaunching(const ns::Ref<ns::Notification>& notification) override;
     void applicationWillTerminate(const ns::Ref<ns::Notification>& notification) override;

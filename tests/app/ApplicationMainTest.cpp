@@ -40,7 +40,7 @@ public:
         return recorded;
     }
     Ref<Window> window() const { return window_.lock(); }
-    void setWindow(Ref<Window> window) { window_ = std::move(window); }
+    void setWindow(const Ref<Window>& window) { window_ = window; }
     void applicationDidFinishLaunching(const Ref<Notification>&) override { calls().emplace_back("launched"); }
     void applicationWillTerminate(const Ref<Notification>&) override { calls().emplace_back("terminating"); }
 
