@@ -4,9 +4,10 @@
 // An alert's run hands its texts, buttons and controls to the current
 // presenter, which shows them, lets the user set the controls, and answers
 // the button chosen. Windows are handed to it as they are shown, changed and
-// hidden. Unless a presenter is set, the first use chooses one: the terminal
-// presenter when standard input and standard error are both terminals, else
-// the standard-error presenter, which answers the default button at once, so
+// hidden, and so is the application's main menu, whose commands it may offer
+// to a user. Unless a presenter is set, the first use chooses one: the
+// terminal presenter when standard input and standard error are both
+// terminals, else the standard-error presenter, which answers the default button at once, so
 // that nothing ever waits for a user who is not there. Tests and automation
 // set a scripted presenter.
 #pragma once
@@ -21,6 +22,7 @@
 namespace ns {
 
 class Button;
+class Menu;
 class View;
 class Window;
 
@@ -56,6 +58,12 @@ public:
     virtual void showWindow(const Ref<Window>& /*window*/) {}
     virtual void updateWindow(const Ref<Window>& /*window*/) {}
     virtual void hideWindow(const Ref<Window>& /*window*/) {}
+
+    // The application's main menu was set (absent when it was taken away).
+    // A presenter that can ask a user offers its commands while the main
+    // run loop runs in the default mode, and performs the one chosen.
+    // Called on the main thread.
+    virtual void showMenu(const Ref<Menu>& /*mainMenu*/) {}
 
     static std::shared_ptr<AlertPresenter> current();
     // Makes presenter the current one; absent goes back to the choice by

@@ -29,7 +29,7 @@ void Control::setEnabled(bool enabled) {
     didChange();
 }
 
-bool Control::sendAction(const Selector& action, const Ref<Object>& target) {
+bool Control::sendAction(const Action& action, const Ref<Object>& target) {
     if (!action || !target) return false;
     return action.perform(*target, self());
 }

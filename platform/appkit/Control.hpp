@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "platform/appkit/Selector.hpp"
+#include "platform/appkit/Action.hpp"
 #include "platform/appkit/View.hpp"
 
 namespace ns {
@@ -38,12 +38,12 @@ public:
     // The target is not kept: whoever sets it keeps it alive.
     Ref<Object> target() const { return target_.lock(); }
     void setTarget(const Ref<Object>& target) { target_ = target; }
-    const Selector& action() const noexcept { return action_; }
-    void setAction(Selector action) { action_ = std::move(action); }
+    const Action& action() const noexcept { return action_; }
+    void setAction(Action action) { action_ = std::move(action); }
 
     // Sends action to target with this control as sender; false when there
     // is no action or target, or the target has no such method.
-    bool sendAction(const Selector& action, const Ref<Object>& target);
+    bool sendAction(const Action& action, const Ref<Object>& target);
     // What a user's click does: the control takes the value a click gives
     // it (Button.hpp), then sends its action to its target. Disabled
     // controls do nothing.
@@ -58,7 +58,7 @@ private:
     NSTextAlignment alignment_ = NSTextAlignmentNatural;
     bool enabled_ = true;
     std::weak_ptr<Object> target_;
-    Selector action_;
+    Action action_;
 };
 
 }  // namespace ns

@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include "platform/appkit/Color.hpp"
 #include "platform/appkit/ColorWell.hpp"
 #include "platform/appkit/Matrix.hpp"
+#include "platform/appkit/Menu.hpp"
 #include "platform/appkit/PopUpButton.hpp"
 #include "platform/appkit/TextField.hpp"
 #include "platform/appkit/TextView.hpp"
@@ -74,6 +76,43 @@ std::string fitted(const std::string& line, std::size_t columns) {
     return line;
 }
 
+bool sameIgnoringCase(std::u16string_view a, std::u16string_view b) {
+    const auto lower = [](char16_t unit) { return unit >= u'A' && unit <= u'Z' ? unit - u'A' + u'a' : unit; };
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [&lower](char16_t x, char16_t y) { return lower(x) == lower(y); });
+}
+
+// Chooses the enabled item titled title (in any case) in menu or one of its
+// submenus.
+bool performItemTitled(const Menu& menu, std::u16string_view title) {
+    const auto& items = menu.itemArray();
+    for (std::size_t index = 0; index < items.size(); ++index) {
+        const auto& item = items[index];
+        if (item->isEnabled() && !item->isSeparatorItem() && sameIgnoringCase(item->title()->view(), title))
+            return menu.performActionForItemAtIndex(index);
+        if (item->submenu() && performItemTitled(*item->submenu(), title)) return true;
+    }
+    return false;
+}
+
+// The menus of the menu bar, a line each: their commands, with the key that
+// chooses each one.
+std::string menuText(const Menu& mainMenu) {
+    std::string out;
+    for (const auto& holder : mainMenu.itemArray()) {
+        const auto& menu = holder->submenu();
+        if (!menu) continue;
+        std::string commands;
+        for (const auto& item : menu->itemArray()) {
+            if (item->isSeparatorItem() || !item->isEnabled()) continue;
+            commands += (commands.empty() ? "" : ", ") + text(item->title());
+            if (!item->keyEquivalent()->isEmpty()) commands += " [" + text(item->keyEquivalent()) + "]";
+        }
+        out += "Menu \"" + text(menu->title()) + "\": " + commands + "\n";
+    }
+    return out;
+}
+
 // The terminal's echo turned off for as long as this lives.
 class EchoOff {
 public:
@@ -99,6 +138,7 @@ private:
 
 TerminalAlertPresenter::~TerminalAlertPresenter() {
     if (turner_) turner_->invalidate();
+    stopTakingCommands();
 }
 
 std::size_t TerminalAlertPresenter::present(const AlertContent& alert) {
@@ -237,22 +277,26 @@ std::optional<std::string> TerminalAlertPresenter::ask(const std::string& prompt
 bool TerminalAlertPresenter::readLine(std::string& line) {
     const auto loop = RunLoop::currentRunLoop();
     const auto token = loop->addFileDescriptorSource(
-        input_,
-        [this] {
-            char buffer[256];
-            const auto count = ::read(input_, buffer, sizeof buffer);
-            if (count > 0)
-                pending_.append(buffer, static_cast<std::size_t>(count));
-            else if (count == 0 || (errno != EINTR && errno != EAGAIN))
-                ended_ = true;
-        },
-        NSModalPanelRunLoopMode);
+        input_, [this] { readInput(); }, NSModalPanelRunLoopMode);
     while (pending_.find('\n') == std::string::npos && !ended_)
         loop->runMode(NSModalPanelRunLoopMode, RunLoop::Clock::time_point::max());
     loop->removeFileDescriptorSource(token);
+    return takeLine(line);
+}
 
+void TerminalAlertPresenter::readInput() {
+    char buffer[256];
+    const auto count = ::read(input_, buffer, sizeof buffer);
+    if (count > 0)
+        pending_.append(buffer, static_cast<std::size_t>(count));
+    else if (count == 0 || (errno != EINTR && errno != EAGAIN))
+        ended_ = true;
+}
+
+bool TerminalAlertPresenter::takeLine(std::string& line) {
     const auto end = pending_.find('\n');
     if (end == std::string::npos) {
+        if (!ended_) return false;
         // The input ended; a last line without its line end still counts.
         line = std::move(pending_);
         pending_.clear();
@@ -262,6 +306,39 @@ bool TerminalAlertPresenter::readLine(std::string& line) {
     pending_.erase(0, end + 1);
     if (line.ends_with('\r')) line.pop_back();
     return true;
+}
+
+void TerminalAlertPresenter::showMenu(const Ref<Menu>& mainMenu) {
+    stopTakingCommands();
+    menu_ = mainMenu;
+    if (!mainMenu) return;
+    detail::writeAll(output_, "\n" + menuText(*mainMenu) + "Type a command's name or its key, then Enter.\n");
+    if (ended_) return;
+    // The commands are read while the application waits for events; an
+    // alert reads its answers in the modal-panel mode meanwhile.
+    commandSource_ = RunLoop::currentRunLoop()->addFileDescriptorSource(
+        input_,
+        [this] {
+            readInput();
+            for (std::string line; takeLine(line);) performCommand(line);
+            if (ended_) stopTakingCommands();
+        },
+        NSDefaultRunLoopMode);
+}
+
+void TerminalAlertPresenter::stopTakingCommands() {
+    if (commandSource_ == 0) return;
+    RunLoop::mainRunLoop()->removeFileDescriptorSource(commandSource_);
+    commandSource_ = 0;
+}
+
+void TerminalAlertPresenter::performCommand(const std::string& line) {
+    const auto command = trimmed(line);
+    const auto menu = menu_.lock();
+    if (command.empty() || !menu) return;
+    const auto typed = unicode::decodeUTF8Lossy(command);
+    if (menu->performKeyEquivalent(typed) || performItemTitled(*menu, typed)) return;
+    detail::writeAll(output_, "No command \"" + command + "\". " + menuText(*menu));
 }
 
 void TerminalAlertPresenter::showWindow(const Ref<Window>& window) {

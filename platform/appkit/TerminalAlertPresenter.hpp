@@ -11,9 +11,17 @@
 // The input is read through a source of the calling thread's run loop in
 // the modal-panel mode, so the main queue keeps being served while the
 // alert waits, as it is during the platform's modal runs.
+//
+// The application's main menu is written out with its commands; while the
+// main run loop runs in the default mode, each line typed is a command: the
+// key equivalent of a menu item ("q") or its title, in any case ("about
+// pelloray"). A line that is neither is answered with the commands there
+// are.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -40,6 +48,7 @@ public:
     void showWindow(const Ref<Window>& window) override;
     void updateWindow(const Ref<Window>& window) override;
     void hideWindow(const Ref<Window>& window) override;
+    void showMenu(const Ref<Menu>& mainMenu) override;
 
 private:
     // Ask for the value of a control and set it; false once the input has
@@ -57,6 +66,14 @@ private:
     // The next line of input without its line end; false at the end of the
     // input.
     bool readLine(std::string& line);
+    // Reads what input has now into the pending text.
+    void readInput();
+    // Takes a whole line of the pending text (or, once the input has ended,
+    // what is left of it); false when there is none yet.
+    bool takeLine(std::string& line);
+
+    void performCommand(const std::string& line);
+    void stopTakingCommands();
 
     void drawLiveLine();
     void keepTurning(bool turning);
@@ -71,6 +88,10 @@ private:
     Ref<Timer> turner_;
     std::size_t turn_ = 0;
     bool presenting_ = false;  // an alert is being asked
+    // The main menu whose commands are read, and the source reading them
+    // (0 for none).
+    std::weak_ptr<Menu> menu_;
+    std::uint64_t commandSource_ = 0;
 };
 
 }  // namespace ns

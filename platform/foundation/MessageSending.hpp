@@ -104,9 +104,13 @@ public:
     // A property read with getter and, when setter is given, set with the
     // message "set<Name>:" (name with its first letter in upper case). A
     // value of another class than Value raises NSInvalidArgumentException.
-    template <class Value>
+    // The setter takes a Ref<Value>, by value or by const reference (a weak
+    // property keeps no copy).
+    template <class Value, class SetterArgument = Ref<Value>>
     MethodTable& property(std::u16string_view name, Ref<Value> (T::*getter)() const,
-                          void (T::*setter)(Ref<Value>) = nullptr) {
+                          void (T::*setter)(SetterArgument) = nullptr) {
+        static_assert(std::is_same_v<std::remove_cvref_t<SetterArgument>, Ref<Value>>,
+                      "a property's setter takes the type its getter answers");
         method(name, [getter](T& receiver, MessageArguments) -> Ref<Object> { return (receiver.*getter)(); });
         if (!setter) return *this;
         const auto setterSelector = Selector::named(detail::setterName(name));

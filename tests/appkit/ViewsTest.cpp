@@ -100,7 +100,7 @@ TEST(TargetAction, AClickSendsTheActionToATargetOfItsClassWithTheControlAsSender
     // A target of another class does not have the method.
     const auto other = std::make_shared<Other>();
     EXPECT_FALSE(button->sendAction(selector(&Counter::count), other));
-    EXPECT_FALSE(button->sendAction(Selector(), counter));
+    EXPECT_FALSE(button->sendAction(Action(), counter));
     // The target is not kept.
     std::weak_ptr<Counter> gone;
     {

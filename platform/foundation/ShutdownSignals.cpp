@@ -1,5 +1,5 @@
 // Shutdown signals through signalfd.
-#include "platform/findersync/ShutdownSignals.hpp"
+#include "platform/foundation/ShutdownSignals.hpp"
 
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -7,12 +7,21 @@
 
 #include <initializer_list>
 
-namespace fi {
+namespace ns {
 
-int blockShutdownSignals() {
+namespace {
+
+sigset_t shutdownSignals() {
     sigset_t signals;
     sigemptyset(&signals);
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, signal);
+    return signals;
+}
+
+}  // namespace
+
+int blockShutdownSignals() {
+    const auto signals = shutdownSignals();
     ::pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     return ::signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
 }
@@ -25,4 +34,13 @@ int takeShutdownSignal(int descriptor) {
     return first;
 }
 
-}  // namespace fi
+void unblockShutdownSignals(int descriptor) {
+    if (descriptor >= 0) {
+        static_cast<void>(takeShutdownSignal(descriptor));
+        ::close(descriptor);
+    }
+    const auto signals = shutdownSignals();
+    ::pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+}
+
+}  // namespace ns
