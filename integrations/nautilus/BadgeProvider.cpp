@@ -22,15 +22,19 @@ namespace pelloray::nautilus {
 struct BadgeProvider::Shared {
     GMainContext* context = nullptr;
     int wake = -1;                   // an eventfd: written for each question and for the end
-    BadgeProvider* owner = nullptr;  // the context's thread only; null once it is gone
+    BadgeProvider* owner = nullptr;  // the context's thread only
 
     std::mutex mutex;
     std::vector<std::pair<Ticket, std::string>> asked;     // paths, for the thread
     std::vector<std::pair<Ticket, std::string>> answered;  // emblems, for the context
-    bool deliveryPending = false;
+    GSource* delivery = nullptr;                           // attached to the context while answers wait
     bool stopping = false;
 
     ~Shared() {
+        if (delivery) {
+            g_source_destroy(delivery);
+            g_source_unref(delivery);
+        }
         if (wake >= 0) ::close(wake);
     }
 
@@ -125,16 +129,15 @@ private:
     void answer(BadgeProvider::Ticket ticket, std::string emblem) {
         std::lock_guard lock(shared_->mutex);
         shared_->answered.emplace_back(ticket, std::move(emblem));
-        if (std::exchange(shared_->deliveryPending, true)) return;
+        if (shared_->delivery) return;
         // An idle source of the context, never g_main_context_invoke: that
         // would run the delivery on this thread whenever the context's own
-        // thread is not in its loop.
-        GSource* source = g_idle_source_new();
-        g_source_set_priority(source, G_PRIORITY_DEFAULT);
-        g_source_set_callback(source, &BadgeProvider::deliver, new std::shared_ptr<BadgeProvider::Shared>(shared_),
-                              [](gpointer data) { delete static_cast<std::shared_ptr<BadgeProvider::Shared>*>(data); });
-        g_source_attach(source, shared_->context);
-        g_source_unref(source);
+        // thread is not in its loop. A source still waiting when the
+        // provider ends is destroyed with the shared state.
+        shared_->delivery = g_idle_source_new();
+        g_source_set_priority(shared_->delivery, G_PRIORITY_DEFAULT);
+        g_source_set_callback(shared_->delivery, &BadgeProvider::deliver, shared_.get(), nullptr);
+        g_source_attach(shared_->delivery, shared_->context);
     }
 
     // Nobody waits for answers any more: the extension cuts short what it
@@ -162,7 +165,6 @@ BadgeProvider::BadgeProvider(std::string extensionBundle, GMainContext* context)
 }
 
 BadgeProvider::~BadgeProvider() {
-    shared_->owner = nullptr;
     if (!worker_.joinable()) return;
     {
         std::lock_guard lock(shared_->mutex);
@@ -188,17 +190,16 @@ BadgeProvider::Ticket BadgeProvider::ask(std::string path, Completion done) {
 void BadgeProvider::cancel(Ticket ticket) { completions_.erase(ticket); }
 
 gboolean BadgeProvider::deliver(gpointer data) {
-    auto& shared = *static_cast<std::shared_ptr<Shared>*>(data);
+    auto* shared = static_cast<Shared*>(data);
     std::vector<std::pair<Ticket, std::string>> answered;
+    BadgeProvider* owner = nullptr;
     {
         std::lock_guard lock(shared->mutex);
         answered = std::exchange(shared->answered, {});
-        shared->deliveryPending = false;
+        g_source_unref(std::exchange(shared->delivery, nullptr));
+        owner = shared->owner;
     }
     for (auto& [ticket, emblem] : answered) {
-        // A completion may end the provider; look it up again each time.
-        BadgeProvider* owner = shared->owner;
-        if (!owner) break;
         const auto found = owner->completions_.find(ticket);
         if (found == owner->completions_.end()) continue;
         const Completion done = std::move(found->second);

@@ -35,7 +35,8 @@ public:
     BadgeProvider& operator=(const BadgeProvider&) = delete;
 
     // Asks for the badge of the bundle at path; done is called on the
-    // context's thread, never from within ask().
+    // context's thread, never from within ask(), and must not end the
+    // provider.
     Ticket ask(std::string path, Completion done);
     // done will not be called for this ticket.
     void cancel(Ticket ticket);
