@@ -12,11 +12,11 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/findersync/BundleRule.hpp"
+
 namespace pelloray::finder {
 
 namespace {
-
-bool isBundleName(std::string_view name) { return name.size() > 4 && name.ends_with(".app"); }
 
 // Whether the entry is a folder itself (not a link to one), from the
 // listing's type, or from the entry when the listing gives none.
@@ -59,7 +59,7 @@ void FolderWalk::enter(const std::string& relativePath) {
         const std::string_view name(entry->d_name);
         if (name == "." || name == ".." || (!includeHidden_ && name.starts_with('.'))) continue;
         const bool isFolder = isFolderEntry(folder, *entry);
-        const bool isBundle = isFolder && isBundleName(name);
+        const bool isBundle = fi::isBundle(name, isFolder);
         frame.steps.push_back(Step{std::string(name), isFolder, isBundle, false});
         if (isFolder && !isBundle) frame.steps.push_back(Step{std::string(name) + "/", true, false, true});
     }

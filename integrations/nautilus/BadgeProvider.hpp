@@ -1,0 +1,58 @@
+// The host side of the extension channel inside the file browser. Items are
+// asked about on the thread that runs a GLib main context (the browser's
+// main thread) and answered there, later, with the emblem of their badge;
+// asking never waits. The extension's process is started on the first
+// question, served on a thread of the provider's own (starting it waits
+// for its registrations), started again once if it dies, and told to end
+// when the provider goes.
+#pragma once
+
+#include <glib.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace pelloray::nautilus {
+
+class BadgeProvider {
+public:
+    using Ticket = std::uint64_t;
+    // The icon name of the emblem for the item's badge; empty for none (no
+    // badge, a badge without an image, or no extension to ask).
+    using Completion = std::function<void(const std::string& emblem)>;
+
+    // extensionBundle is the extension's .appex; answers are delivered on
+    // context, whose thread must be the one that asks and cancels.
+    BadgeProvider(std::string extensionBundle, GMainContext* context);
+    // Closes the channel and cuts the extension's work short; answers not
+    // yet delivered are dropped. Waits for the extension's end.
+    ~BadgeProvider();
+    BadgeProvider(const BadgeProvider&) = delete;
+    BadgeProvider& operator=(const BadgeProvider&) = delete;
+
+    // Asks for the badge of the bundle at path; done is called on the
+    // context's thread, never from within ask(), and must not end the
+    // provider.
+    Ticket ask(std::string path, Completion done);
+    // done will not be called for this ticket.
+    void cancel(Ticket ticket);
+    // Questions not yet answered (nor cancelled).
+    std::size_t waiting() const { return completions_.size(); }
+
+private:
+    struct Shared;
+    class ExtensionThread;
+    static gboolean deliver(gpointer shared);
+
+    std::string extensionBundle_;
+    std::shared_ptr<Shared> shared_;
+    std::thread worker_;
+    std::map<Ticket, Completion> completions_;
+    Ticket nextTicket_ = 1;
+};
+
+}  // namespace pelloray::nautilus
