@@ -9,9 +9,11 @@
 #include "platform/foundation/Data.hpp"
 #include "platform/foundation/Dictionary.hpp"
 #include "platform/foundation/Error.hpp"
+#include "platform/foundation/FileSystemNames.hpp"
 #include "platform/foundation/JSONSerialization.hpp"
 #include "platform/foundation/Null.hpp"
 #include "platform/foundation/Number.hpp"
+#include "platform/foundation/PercentEncoding.hpp"
 #include "platform/foundation/String.hpp"
 #include "platform/foundation/URL.hpp"
 
@@ -44,11 +46,27 @@ struct Words {
     ns::Ref<ns::String> image = ns::String::withUnits(u"image");
     ns::Ref<ns::String> request = ns::String::withUnits(u"request");
     ns::Ref<ns::String> saved = ns::String::withUnits(u"saved");
+    ns::Ref<ns::String> unsaved = ns::String::withUnits(u"unsaved");
 };
 
 const Words& words() {
     static const Words instance;
     return instance;
+}
+
+// A preference key may hold what no JSON text can (a name that is not UTF-8
+// keeps its bytes as lone surrogates), so keys travel as the bytes of
+// their file-system form, percent-encoded as the paths of file URLs are. A
+// key with no such form (U+0000, another lone surrogate) goes as its UTF-8,
+// with U+FFFD for what has none.
+ns::Ref<ns::String> keyText(const ns::Ref<ns::String>& key) {
+    const auto bytes = ns::unicode::encodeFileSystemBytes(key->view()).value_or(key->UTF8String());
+    return ns::String::withUnits(ns::percent::encodeBytes(bytes, ns::percent::Allowed::Path));
+}
+
+ns::Ref<ns::String> keyOfText(const ns::Ref<ns::String>& text) {
+    const auto bytes = ns::percent::decodeToBytes(text->view());
+    return bytes ? ns::String::withFileSystemRepresentation(*bytes) : nullptr;
 }
 
 // The fields of one message as they are written.
@@ -139,6 +157,20 @@ public:
     std::optional<std::uint64_t> optionalUnsigned(const ns::Ref<ns::String>& key) {
         if (isNull(key)) return std::nullopt;
         return unsignedInteger(key);
+    }
+    // Absent or null reads as an empty list.
+    std::vector<ns::Ref<ns::String>> optionalKeys(const ns::Ref<ns::String>& key) {
+        std::vector<ns::Ref<ns::String>> keys;
+        if (isNull(key)) return keys;
+        const auto list = fields_->objectForKeyAs<ns::Array>(key->view());
+        for (const auto& member : list ? list->objects() : ns::Array::Storage{}) {
+            const auto text = ns::cast<ns::String>(member);
+            auto decoded = text ? keyOfText(text) : nullptr;
+            if (!decoded) break;
+            keys.push_back(std::move(decoded));
+        }
+        if (!list || keys.size() != list->count()) missing(key, "a list of percent-encoded keys");
+        return keys;
     }
     std::vector<ns::Ref<ns::URL>> urls(const ns::Ref<ns::String>& key) {
         const auto list = fields_->objectForKeyAs<ns::Array>(key->view());
@@ -240,7 +272,14 @@ ns::Result<std::string> encode(const ExtensionMessage& message) {
             },
             [&w](const RequestDone& done) { return Fields(w.requestDone).setUnsigned(w.id, done.id).line(); },
             [&w](const Closing& closing) {
-                return Fields(w.closing).set(w.saved, ns::Number::numberWithBool(closing.preferencesSaved)).line();
+                Fields fields(w.closing);
+                fields.set(w.saved, ns::Number::numberWithBool(closing.preferencesSaved));
+                if (!closing.unsavedKeys.empty()) {
+                    ns::Array::Storage texts;
+                    for (const auto& key : closing.unsavedKeys) texts.push_back(keyText(key));
+                    fields.set(w.unsaved, ns::Array::withObjects(std::move(texts)));
+                }
+                return fields.line();
             },
         },
         message);
@@ -282,7 +321,8 @@ ns::Result<ExtensionMessage> decodeExtensionMessage(std::string_view line) {
                                                          fields.optionalUnsigned(w.request)}));
     if (name == w.requestDone->view())
         return checked(fields, ExtensionMessage(RequestDone{fields.unsignedInteger(w.id)}));
-    if (name == w.closing->view()) return checked(fields, ExtensionMessage(Closing{fields.boolean(w.saved)}));
+    if (name == w.closing->view())
+        return checked(fields, ExtensionMessage(Closing{fields.boolean(w.saved), fields.optionalKeys(w.unsaved)}));
     return ns::fail("unknown kind \"" + ns::utf8(fields.kind()) + "\"");
 }
 

@@ -131,7 +131,7 @@ void ExtensionHost::handle(channel::ExtensionMessage& message) {
                        const bool hasBadge = request.badge && request.badge->length() > 0;
                        if (events_.answered) events_.answered(done.id, request.url, hasBadge ? request.badge : nullptr);
                    },
-                   [&](const channel::Closing& closing) { preferencesSaved_ = closing.preferencesSaved; },
+                   [&](channel::Closing& closing) { closing_ = std::move(closing); },
                },
                message);
 }
