@@ -75,7 +75,8 @@ public:
     // hand end without a badge.
     void interrupt();
     // Whether the extension saved its preference store at its end; true
-    // until it has said otherwise.
+    // until it has said otherwise, or has ended after close() without
+    // saying (a crash on the way out loses what it had not saved).
     bool preferencesSaved() const { return closing_.preferencesSaved; }
     // The keys whose latest write it could not save, as it said at its end.
     const std::vector<ns::Ref<ns::String>>& unsavedPreferenceKeys() const { return closing_.unsavedKeys; }
@@ -104,6 +105,7 @@ private:
     bool ready_ = false;
     bool closed_ = false;
     channel::Closing closing_;
+    bool closingReceived_ = false;
     std::string versionProblem_;
     std::vector<ns::Ref<ns::URL>> folders_;
     std::vector<channel::RegisteredBadge> badges_;
