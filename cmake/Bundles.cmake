@@ -22,10 +22,8 @@ set(PELLORAY_INSTALL_EXTENSION_BUNDLE ${PELLORAY_INSTALL_APP_BUNDLE}/Contents/Pl
 # property list the executable is signed with (an empty dictionary for
 # none); it is kept as the target's PELLORAY_ENTITLEMENTS property.
 #
-# Signing: once the code-signing stand-in signs executables that are not
-# Mach-O, a POST_BUILD step here signs BUNDLE ad hoc with ENTITLEMENTS
-# (`codesign --sign - --entitlements <plist> <bundle>`), and an install step
-# signs the installed copy the same way.
+# The bundle is signed by a pelloray_sign_bundle target of its own, which
+# also signs the installed copy.
 function(pelloray_bundle_executable target)
   cmake_parse_arguments(ARG "" "BUNDLE;INSTALL_BUNDLE;ENTITLEMENTS" "" ${ARGN})
   if(NOT ARG_BUNDLE OR NOT ARG_INSTALL_BUNDLE OR NOT ARG_ENTITLEMENTS)
@@ -38,10 +36,11 @@ function(pelloray_bundle_executable target)
 endfunction()
 
 # pelloray_install_bundles()
-# Installs the bundles' information and resources; their executables are
-# installed by pelloray_bundle_executable. Called once, after the folders
-# that fill the bundles.
+# Installs the bundles' information and resources (their executables are
+# installed by pelloray_bundle_executable), then signs the installed
+# bundles. Called once, after the folders that fill and sign the bundles.
 function(pelloray_install_bundles)
   install(DIRECTORY ${PELLORAY_APP_BUNDLE} DESTINATION ${CMAKE_INSTALL_BINDIR} USE_SOURCE_PERMISSIONS
-    PATTERN MacOS EXCLUDE)
+    PATTERN MacOS EXCLUDE PATTERN _CodeSignature EXCLUDE)
+  pelloray_install_bundle_signatures()
 endfunction()

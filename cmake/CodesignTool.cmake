@@ -100,7 +100,9 @@ endfunction()
 # tool signs a product: again whenever an INPUT (what the bundle is made of)
 # or the signature of a NESTED bundle changes. Sign nested bundles with their
 # own targets and name those targets in NESTED: bundles are signed from the
-# inside out, since the seal of each names the code inside it.
+# inside out, since the seal of each names the code inside it. A bundle
+# under the build tree's bin folder is signed again once installed, the same
+# way (pelloray_install_bundle_signatures).
 function(pelloray_sign_bundle target)
   cmake_parse_arguments(SIGN "" "BUNDLE;ENTITLEMENTS" "INPUTS;NESTED" ${ARGN})
   if(NOT SIGN_BUNDLE)
@@ -123,5 +125,51 @@ function(pelloray_sign_bundle target)
     COMMENT "Signing ${SIGN_BUNDLE}"
     VERBATIM)
   add_custom_target(${target} ALL DEPENDS "${stamp}")
-  set_property(TARGET ${target} PROPERTY PELLORAY_SIGNATURE_STAMP "${stamp}")
+  set_target_properties(${target} PROPERTIES
+    PELLORAY_SIGNATURE_STAMP "${stamp}"
+    PELLORAY_SIGNED_BUNDLE "${SIGN_BUNDLE}"
+    PELLORAY_SIGNING_ENTITLEMENTS "${SIGN_ENTITLEMENTS}"
+    PELLORAY_NESTED_SIGNATURES "${SIGN_NESTED}")
+  set_property(GLOBAL APPEND PROPERTY PELLORAY_SIGNATURE_TARGETS ${target})
+endfunction()
+
+# pelloray_install_bundle_signatures()
+# Installing copies a bundle's files without their extended attributes, and
+# may rewrite its executables (--strip, a changed run path), so that the
+# build tree's signatures no longer hold for the installed copy. This adds
+# install steps that sign each installed bundle of pelloray_sign_bundle
+# again, with the installed stand-in and the same entitlements, nested
+# bundles first. Call it after the install rules that put the bundles'
+# files in place, as install steps run in the order they are added.
+function(pelloray_install_bundle_signatures)
+  get_property(targets GLOBAL PROPERTY PELLORAY_SIGNATURE_TARGETS)
+  set(signed "")
+  foreach(target IN LISTS targets)
+    _pelloray_install_signature(${target})
+  endforeach()
+endfunction()
+
+# Adds the install step of one signature target after those of the bundles
+# nested in it; `signed` (in the caller's scope) lists the targets done.
+function(_pelloray_install_signature target)
+  if(target IN_LIST signed)
+    return()
+  endif()
+  get_target_property(nested ${target} PELLORAY_NESTED_SIGNATURES)
+  foreach(inner IN LISTS nested)
+    _pelloray_install_signature(${inner})
+  endforeach()
+  list(APPEND signed ${target})
+  set(signed "${signed}" PARENT_SCOPE)
+
+  get_target_property(bundle ${target} PELLORAY_SIGNED_BUNDLE)
+  get_target_property(entitlements ${target} PELLORAY_SIGNING_ENTITLEMENTS)
+  file(RELATIVE_PATH inside "${CMAKE_RUNTIME_OUTPUT_DIRECTORY}" "${bundle}")
+  if(inside MATCHES "^\\.\\./")
+    return()  # not installed
+  endif()
+  install(CODE "set(PELLORAY_INSTALLED_BUNDLE \"${CMAKE_INSTALL_BINDIR}/${inside}\")
+set(PELLORAY_SIGNING_ENTITLEMENTS \"${entitlements}\")
+set(PELLORAY_INSTALLED_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
+include(\"${PROJECT_SOURCE_DIR}/cmake/SignInstalledBundle.cmake\")")
 endfunction()

@@ -45,6 +45,9 @@ public:
         ns::UserDefaults::standardUserDefaults()->synchronize();
     }
 
+    // Saved while its home is still there.
+    ~CachedBundle() { ns::UserDefaults::resetStandardUserDefaults(); }
+
     const ns::Ref<ns::URL>& url() const { return url_; }
 
 private:

@@ -1,89 +1,98 @@
-// The channel's messages as JSON lines, through the JSON serialization of
-// the object model.
+// The channel's messages as JSON lines. Every item a folder shows is one
+// message each way, so the lines are written and read by the JSON library
+// directly, without the object model's values in between; the texts and
+// URLs of a message are the only values made.
 #include "platform/findersync/ChannelMessages.hpp"
 
 #include <limits>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/findersync/Overloaded.hpp"
-#include "platform/foundation/Array.hpp"
-#include "platform/foundation/Data.hpp"
-#include "platform/foundation/Dictionary.hpp"
-#include "platform/foundation/Error.hpp"
-#include "platform/foundation/JSONSerialization.hpp"
-#include "platform/foundation/Null.hpp"
-#include "platform/foundation/Number.hpp"
+#include "platform/foundation/FileSystemNames.hpp"
+#include "platform/foundation/JSONScreen.hpp"
+#include "platform/foundation/PercentEncoding.hpp"
 #include "platform/foundation/String.hpp"
 #include "platform/foundation/URL.hpp"
+#include "platform/foundation/Unicode.hpp"
 
 namespace fi::channel {
 
 namespace {
 
-// The names of the messages and of their fields, made once.
-struct Words {
-    // Kinds.
-    ns::Ref<ns::String> hello = ns::String::withUnits(u"hello");
-    ns::Ref<ns::String> beginObserving = ns::String::withUnits(u"begin-observing");
-    ns::Ref<ns::String> endObserving = ns::String::withUnits(u"end-observing");
-    ns::Ref<ns::String> requestBadge = ns::String::withUnits(u"request-badge");
-    ns::Ref<ns::String> monitoredFolders = ns::String::withUnits(u"monitored-folders");
-    ns::Ref<ns::String> badgeRegistered = ns::String::withUnits(u"badge-registered");
-    ns::Ref<ns::String> ready = ns::String::withUnits(u"ready");
-    ns::Ref<ns::String> badgeSet = ns::String::withUnits(u"badge-set");
-    ns::Ref<ns::String> requestDone = ns::String::withUnits(u"request-done");
-    ns::Ref<ns::String> closing = ns::String::withUnits(u"closing");
-    // Fields.
-    ns::Ref<ns::String> kind = ns::String::withUnits(u"kind");
-    ns::Ref<ns::String> version = ns::String::withUnits(u"version");
-    ns::Ref<ns::String> principal = ns::String::withUnits(u"principal");
-    ns::Ref<ns::String> url = ns::String::withUnits(u"url");
-    ns::Ref<ns::String> urls = ns::String::withUnits(u"urls");
-    ns::Ref<ns::String> id = ns::String::withUnits(u"id");
-    ns::Ref<ns::String> identifier = ns::String::withUnits(u"identifier");
-    ns::Ref<ns::String> label = ns::String::withUnits(u"label");
-    ns::Ref<ns::String> image = ns::String::withUnits(u"image");
-    ns::Ref<ns::String> request = ns::String::withUnits(u"request");
-    ns::Ref<ns::String> saved = ns::String::withUnits(u"saved");
-};
+// Its objects keep their keys in ascending order, so a message is written
+// the same way every time.
+using Json = nlohmann::json;
 
-const Words& words() {
-    static const Words instance;
-    return instance;
+// The names of the messages.
+namespace kind {
+constexpr std::string_view kHello = "hello";
+constexpr std::string_view kBeginObserving = "begin-observing";
+constexpr std::string_view kEndObserving = "end-observing";
+constexpr std::string_view kRequestBadge = "request-badge";
+constexpr std::string_view kMonitoredFolders = "monitored-folders";
+constexpr std::string_view kBadgeRegistered = "badge-registered";
+constexpr std::string_view kReady = "ready";
+constexpr std::string_view kBadgeSet = "badge-set";
+constexpr std::string_view kRequestDone = "request-done";
+constexpr std::string_view kClosing = "closing";
+}  // namespace kind
+
+// A preference key may hold what no JSON text can (a name that is not UTF-8
+// keeps its bytes as lone surrogates), so keys travel as the bytes of
+// their file-system form, percent-encoded as the paths of file URLs are. A
+// key with no such form (U+0000, another lone surrogate) goes as its UTF-8,
+// with U+FFFD for what has none.
+std::string keyText(const ns::Ref<ns::String>& key) {
+    const auto bytes = ns::unicode::encodeFileSystemBytes(key->view()).value_or(key->UTF8String());
+    return ns::unicode::encodeUTF8(ns::percent::encodeBytes(bytes, ns::percent::Allowed::Path));
 }
 
-// The fields of one message as they are written.
+ns::Ref<ns::String> keyOfText(std::string_view text) {
+    const auto units = ns::unicode::decodeUTF8(text);
+    const auto bytes = units ? ns::percent::decodeToBytes(*units) : std::nullopt;
+    return bytes ? ns::String::withFileSystemRepresentation(*bytes) : nullptr;
+}
+
+// The fields of one message as they are written. A text without a UTF-8
+// form fails the message.
 class Fields {
 public:
-    explicit Fields(const ns::Ref<ns::String>& kind) { set(words().kind, kind); }
+    explicit Fields(std::string_view kind) { json_["kind"] = kind; }
 
-    Fields& set(const ns::Ref<ns::String>& key, ns::Ref<ns::Object> value) {
-        entries_.emplace(key, value ? std::move(value) : ns::Null::null());
+    Fields& text(const char* key, const ns::Ref<ns::String>& value) {
+        if (value && !value->canBeConvertedToUTF8()) failed_ = true;
+        json_[key] = value ? Json(value->UTF8String()) : Json();
         return *this;
     }
-    Fields& setURL(const ns::Ref<ns::String>& key, const ns::Ref<ns::URL>& url) {
-        return set(key, url ? url->absoluteString() : nullptr);
+    // URLs are ASCII: every byte of a path that needs it is percent-encoded.
+    Fields& url(const char* key, const ns::Ref<ns::URL>& url) {
+        return text(key, url ? url->absoluteString() : nullptr);
     }
-    Fields& setInteger(const ns::Ref<ns::String>& key, std::int64_t value) {
-        return set(key, ns::Number::numberWithInteger(value));
+    Fields& urls(const char* key, const std::vector<ns::Ref<ns::URL>>& urls) {
+        Json list = Json::array();
+        for (const auto& each : urls) list.push_back(ns::utf8(each->absoluteString()));
+        json_[key] = std::move(list);
+        return *this;
     }
-    Fields& setUnsigned(const ns::Ref<ns::String>& key, std::uint64_t value) {
-        return set(key, ns::Number::numberWithUnsignedInteger(value));
+    template <class Value>
+    Fields& value(const char* key, Value value) {
+        json_[key] = value;
+        return *this;
     }
 
-    // The last use of the fields: they are moved into the message. URLs
-    // are the most of it, so "/" is written as it is.
-    ns::Result<std::string> line() {
-        ns::Ref<ns::Error> error;
-        const auto data = ns::JSONSerialization::dataWithJSONObject(ns::Dictionary::withStorage(std::move(entries_)),
-                                                                    ns::NSJSONWritingWithoutEscapingSlashes, &error);
-        if (!data) return ns::fail("the message has no JSON form");
-        std::string text(data->view());
+    ns::Result<std::string> line() const {
+        if (failed_) return ns::fail("the message has no JSON form");
+        // Principal class names come as bytes: any that are not UTF-8 are
+        // written as U+FFFD.
+        std::string text = json_.dump(-1, ' ', false, Json::error_handler_t::replace);
         text += '\n';
         return text;
     }
 
 private:
-    ns::Dictionary::Storage entries_;
+    Json json_ = Json::object();
+    bool failed_ = false;
 };
 
 // The fields of one message as they are read, each checked for its type.
@@ -91,95 +100,121 @@ private:
 // remembered; the first one is the message's failure.
 class Reader {
 public:
-    explicit Reader(ns::Ref<ns::Dictionary> fields) : fields_(std::move(fields)), kind_(text(words().kind)) {}
+    explicit Reader(Json fields) : fields_(std::move(fields)) {
+        const auto* value = find("kind");
+        if (value && value->is_string())
+            kind_ = value->get_ref<const std::string&>();
+        else
+            missing("kind", "a text");
+    }
 
     const std::optional<ns::Failure>& failure() const { return failure_; }
-    // The message's kind; absent when it has none (a failure).
-    const ns::Ref<ns::String>& kind() const { return kind_; }
+    const std::string& kind() const { return kind_; }
 
-    ns::Ref<ns::String> text(const ns::Ref<ns::String>& key) {
-        if (auto value = fields_->objectForKeyAs<ns::String>(key->view())) return value;
+    ns::Ref<ns::String> text(const char* key) {
+        const auto* value = find(key);
+        if (value && value->is_string()) return ns::String::withUTF8(value->get_ref<const std::string&>());
         missing(key, "a text");
         return nullptr;
     }
-    std::uint64_t unsignedInteger(const ns::Ref<ns::String>& key) {
-        const auto number = fields_->objectForKeyAs<ns::Number>(key->view());
-        if (!number || !number->isIntegral() || number->isBoolean() ||
-            (number->kind() == ns::Number::Kind::Signed && number->integerValue() < 0)) {
-            missing(key, "a whole number of 0 or more");
-            return 0;
-        }
-        return number->unsignedIntegerValue();
+    std::uint64_t unsignedInteger(const char* key) {
+        const auto* value = find(key);
+        if (value && value->is_number_unsigned()) return value->get<std::uint64_t>();
+        missing(key, "a whole number of 0 or more");
+        return 0;
     }
-    std::int64_t integer(const ns::Ref<ns::String>& key) {
-        const auto number = fields_->objectForKeyAs<ns::Number>(key->view());
-        if (!number || !number->isIntegral() || number->isBoolean() ||
-            (number->kind() == ns::Number::Kind::Unsigned &&
-             number->unsignedIntegerValue() > std::uint64_t{std::numeric_limits<std::int64_t>::max()})) {
-            missing(key, "a whole number");
-            return 0;
-        }
-        return number->integerValue();
+    std::int64_t integer(const char* key) {
+        const auto* value = find(key);
+        if (value && value->is_number_integer() &&
+            !(value->is_number_unsigned() &&
+              value->get<std::uint64_t>() > std::uint64_t{std::numeric_limits<std::int64_t>::max()}))
+            return value->get<std::int64_t>();
+        missing(key, "a whole number");
+        return 0;
     }
-    bool boolean(const ns::Ref<ns::String>& key) {
-        const auto number = fields_->objectForKeyAs<ns::Number>(key->view());
-        if (!number || !number->isBoolean()) {
-            missing(key, "true or false");
-            return false;
-        }
-        return number->boolValue();
+    bool boolean(const char* key) {
+        const auto* value = find(key);
+        if (value && value->is_boolean()) return value->get<bool>();
+        missing(key, "true or false");
+        return false;
     }
-    ns::Ref<ns::URL> url(const ns::Ref<ns::String>& key) {
-        if (auto url = urlIn(fields_->objectForKey(key->view()))) return url;
+    ns::Ref<ns::URL> url(const char* key) {
+        if (auto url = urlIn(find(key))) return url;
         missing(key, "a URL");
         return nullptr;
     }
     // Absent for null or a missing field.
-    ns::Ref<ns::URL> optionalURL(const ns::Ref<ns::String>& key) { return isNull(key) ? nullptr : url(key); }
-    std::optional<std::uint64_t> optionalUnsigned(const ns::Ref<ns::String>& key) {
+    ns::Ref<ns::URL> optionalURL(const char* key) { return isNull(key) ? nullptr : url(key); }
+    std::optional<std::uint64_t> optionalUnsigned(const char* key) {
         if (isNull(key)) return std::nullopt;
         return unsignedInteger(key);
     }
-    std::vector<ns::Ref<ns::URL>> urls(const ns::Ref<ns::String>& key) {
-        const auto list = fields_->objectForKeyAs<ns::Array>(key->view());
+    std::vector<ns::Ref<ns::URL>> urls(const char* key) {
         std::vector<ns::Ref<ns::URL>> urls;
-        for (const auto& member : list ? list->objects() : ns::Array::Storage{}) {
-            auto url = urlIn(member);
-            if (!url) break;
-            urls.push_back(std::move(url));
+        const auto* list = find(key);
+        if (list && list->is_array()) {
+            for (const auto& member : *list) {
+                auto url = urlIn(&member);
+                if (!url) break;
+                urls.push_back(std::move(url));
+            }
         }
-        if (!list || urls.size() != list->count()) missing(key, "a list of URLs");
+        if (!list || !list->is_array() || urls.size() != list->size()) missing(key, "a list of URLs");
         return urls;
+    }
+    // Absent or null reads as an empty list.
+    std::vector<ns::Ref<ns::String>> optionalKeys(const char* key) {
+        std::vector<ns::Ref<ns::String>> keys;
+        if (isNull(key)) return keys;
+        const auto* list = find(key);
+        if (list->is_array()) {
+            for (const auto& member : *list) {
+                auto decoded = member.is_string() ? keyOfText(member.get_ref<const std::string&>()) : nullptr;
+                if (!decoded) break;
+                keys.push_back(std::move(decoded));
+            }
+        }
+        if (!list->is_array() || keys.size() != list->size()) missing(key, "a list of percent-encoded keys");
+        return keys;
     }
 
 private:
-    static ns::Ref<ns::URL> urlIn(const ns::Ref<ns::Object>& value) {
-        const auto text = ns::cast<ns::String>(value);
+    const Json* find(const char* key) const {
+        const auto found = fields_.find(key);
+        return found == fields_.end() ? nullptr : &*found;
+    }
+    static ns::Ref<ns::URL> urlIn(const Json* value) {
+        if (!value || !value->is_string()) return nullptr;
+        const auto text = ns::String::withUTF8(value->get_ref<const std::string&>());
         return text ? ns::URL::URLWithString(text) : nullptr;
     }
-    bool isNull(const ns::Ref<ns::String>& key) const {
-        const auto value = fields_->objectForKey(key->view());
-        return !value || ns::isKind<ns::Null>(value);
+    bool isNull(const char* key) const {
+        const auto* value = find(key);
+        return !value || value->is_null();
     }
-    void missing(const ns::Ref<ns::String>& key, const char* what) {
-        if (!failure_) failure_ = ns::fail("\"" + ns::utf8(key) + "\" must be " + what);
+    void missing(const char* key, const char* what) {
+        if (!failure_) failure_ = ns::fail("\"" + std::string(key) + "\" must be " + what);
     }
 
-    ns::Ref<ns::Dictionary> fields_;
+    Json fields_;
+    std::string kind_;
     std::optional<ns::Failure> failure_;
-    ns::Ref<ns::String> kind_;
 };
 
-// The fields of a message that has a kind.
+// The fields of a message that has a kind. The screen keeps the parser's
+// errors short whatever the line holds; a line is at most 1 MiB, and the
+// library neither parses nor frees nested values by recursion, so nesting
+// needs no bound of its own here.
 ns::Result<Reader> readLine(std::string_view line) {
-    ns::Ref<ns::Error> error;
-    const auto value = ns::JSONSerialization::JSONObjectWithData(ns::Data::withString(line), 0, &error);
-    const auto fields = ns::cast<ns::Dictionary>(value);
-    if (!fields) {
-        const auto why = error ? error->userInfo()->objectForKeyAs<ns::String>(u"NSDebugDescription") : nullptr;
-        return ns::fail(value ? "not a JSON object" : "not JSON" + (why ? ": " + ns::utf8(why) : std::string()));
+    if (auto screened = ns::screenJSON(line); !screened) return ns::fail("not JSON: " + screened.reason());
+    Json fields;
+    try {
+        fields = Json::parse(line);
+    } catch (const Json::parse_error& error) {
+        return ns::fail(std::string("not JSON: ") + error.what());
     }
-    Reader reader(fields);
+    if (!fields.is_object()) return ns::fail("not a JSON object");
+    Reader reader(std::move(fields));
     if (reader.failure()) return *reader.failure();
     return reader;
 }
@@ -194,96 +229,94 @@ ns::Result<Message> checked(const Reader& fields, Message message) {
 }  // namespace
 
 ns::Result<std::string> encode(const HostMessage& message) {
-    const auto& w = words();
     return std::visit(
         Overloaded{
-            [&w](const HostHello& hello) { return Fields(w.hello).setInteger(w.version, hello.version).line(); },
-            [&w](const BeginObserving& begin) { return Fields(w.beginObserving).setURL(w.url, begin.folder).line(); },
-            [&w](const EndObserving& end) { return Fields(w.endObserving).setURL(w.url, end.folder).line(); },
-            [&w](const BadgeRequest& request) {
-                return Fields(w.requestBadge).setUnsigned(w.id, request.id).setURL(w.url, request.url).line();
+            [](const HostHello& hello) { return Fields(kind::kHello).value("version", hello.version).line(); },
+            [](const BeginObserving& begin) { return Fields(kind::kBeginObserving).url("url", begin.folder).line(); },
+            [](const EndObserving& end) { return Fields(kind::kEndObserving).url("url", end.folder).line(); },
+            [](const BadgeRequest& request) {
+                return Fields(kind::kRequestBadge).value("id", request.id).url("url", request.url).line();
             },
         },
         message);
 }
 
 ns::Result<std::string> encode(const ExtensionMessage& message) {
-    const auto& w = words();
     return std::visit(
         Overloaded{
-            [&w](const ExtensionHello& hello) {
-                return Fields(w.hello)
-                    .setInteger(w.version, hello.version)
-                    .set(w.principal, ns::String::withUTF8Lossy(hello.principal))
+            [](const ExtensionHello& hello) {
+                return Fields(kind::kHello).value("version", hello.version).value("principal", hello.principal).line();
+            },
+            [](const MonitoredFolders& folders) {
+                return Fields(kind::kMonitoredFolders).urls("urls", folders.folders).line();
+            },
+            [](const RegisteredBadge& badge) {
+                return Fields(kind::kBadgeRegistered)
+                    .text("identifier", badge.identifier)
+                    .text("label", badge.label)
+                    .url("image", badge.image)
                     .line();
             },
-            [&w](const MonitoredFolders& folders) {
-                ns::Array::Storage texts;
-                for (const auto& folder : folders.folders) texts.push_back(folder->absoluteString());
-                return Fields(w.monitoredFolders).set(w.urls, ns::Array::withObjects(std::move(texts))).line();
-            },
-            [&w](const RegisteredBadge& badge) {
-                return Fields(w.badgeRegistered)
-                    .set(w.identifier, badge.identifier)
-                    .set(w.label, badge.label)
-                    .setURL(w.image, badge.image)
-                    .line();
-            },
-            [&w](const Ready&) { return Fields(w.ready).line(); },
-            [&w](const BadgeSet& badge) {
-                Fields fields(w.badgeSet);
+            [](const Ready&) { return Fields(kind::kReady).line(); },
+            [](const BadgeSet& badge) {
+                Fields fields(kind::kBadgeSet);
                 // An absent identifier takes the badge away, as the empty one does.
-                fields.set(w.identifier, badge.identifier ? badge.identifier : ns::String::empty())
-                    .setURL(w.url, badge.url);
-                if (badge.request) fields.setUnsigned(w.request, *badge.request);
+                fields.text("identifier", badge.identifier ? badge.identifier : ns::String::empty())
+                    .url("url", badge.url);
+                if (badge.request) fields.value("request", *badge.request);
                 return fields.line();
             },
-            [&w](const RequestDone& done) { return Fields(w.requestDone).setUnsigned(w.id, done.id).line(); },
-            [&w](const Closing& closing) {
-                return Fields(w.closing).set(w.saved, ns::Number::numberWithBool(closing.preferencesSaved)).line();
+            [](const RequestDone& done) { return Fields(kind::kRequestDone).value("id", done.id).line(); },
+            [](const Closing& closing) {
+                Fields fields(kind::kClosing);
+                fields.value("saved", closing.preferencesSaved);
+                if (!closing.unsavedKeys.empty()) {
+                    Json keys = Json::array();
+                    for (const auto& key : closing.unsavedKeys) keys.push_back(keyText(key));
+                    fields.value("unsaved", std::move(keys));
+                }
+                return fields.line();
             },
         },
         message);
 }
 
 ns::Result<HostMessage> decodeHostMessage(std::string_view line) {
-    const auto& w = words();
     auto read = readLine(line);
     if (!read) return read.failure();
     auto& fields = *read;
-    const auto name = fields.kind()->view();
+    const std::string_view name = fields.kind();
     // The fields are read in order of the braces, so the first one missing
     // is the one reported.
-    if (name == w.hello->view()) return checked(fields, HostMessage(HostHello{fields.integer(w.version)}));
-    if (name == w.beginObserving->view()) return checked(fields, HostMessage(BeginObserving{fields.url(w.url)}));
-    if (name == w.endObserving->view()) return checked(fields, HostMessage(EndObserving{fields.url(w.url)}));
-    if (name == w.requestBadge->view())
-        return checked(fields, HostMessage(BadgeRequest{fields.unsignedInteger(w.id), fields.url(w.url)}));
-    return ns::fail("unknown kind \"" + ns::utf8(fields.kind()) + "\"");
+    if (name == kind::kHello) return checked(fields, HostMessage(HostHello{fields.integer("version")}));
+    if (name == kind::kBeginObserving) return checked(fields, HostMessage(BeginObserving{fields.url("url")}));
+    if (name == kind::kEndObserving) return checked(fields, HostMessage(EndObserving{fields.url("url")}));
+    if (name == kind::kRequestBadge)
+        return checked(fields, HostMessage(BadgeRequest{fields.unsignedInteger("id"), fields.url("url")}));
+    return ns::fail("unknown kind \"" + fields.kind() + "\"");
 }
 
 ns::Result<ExtensionMessage> decodeExtensionMessage(std::string_view line) {
-    const auto& w = words();
     auto read = readLine(line);
     if (!read) return read.failure();
     auto& fields = *read;
-    const auto name = fields.kind()->view();
-    if (name == w.hello->view())
+    const std::string_view name = fields.kind();
+    if (name == kind::kHello)
         return checked(fields,
-                       ExtensionMessage(ExtensionHello{fields.integer(w.version), ns::utf8(fields.text(w.principal))}));
-    if (name == w.monitoredFolders->view())
-        return checked(fields, ExtensionMessage(MonitoredFolders{fields.urls(w.urls)}));
-    if (name == w.badgeRegistered->view())
-        return checked(fields, ExtensionMessage(RegisteredBadge{fields.text(w.identifier), fields.text(w.label),
-                                                                fields.optionalURL(w.image)}));
-    if (name == w.ready->view()) return ExtensionMessage(Ready{});
-    if (name == w.badgeSet->view())
-        return checked(fields, ExtensionMessage(BadgeSet{fields.text(w.identifier), fields.url(w.url),
-                                                         fields.optionalUnsigned(w.request)}));
-    if (name == w.requestDone->view())
-        return checked(fields, ExtensionMessage(RequestDone{fields.unsignedInteger(w.id)}));
-    if (name == w.closing->view()) return checked(fields, ExtensionMessage(Closing{fields.boolean(w.saved)}));
-    return ns::fail("unknown kind \"" + ns::utf8(fields.kind()) + "\"");
+                       ExtensionMessage(ExtensionHello{fields.integer("version"), ns::utf8(fields.text("principal"))}));
+    if (name == kind::kMonitoredFolders)
+        return checked(fields, ExtensionMessage(MonitoredFolders{fields.urls("urls")}));
+    if (name == kind::kBadgeRegistered)
+        return checked(fields, ExtensionMessage(RegisteredBadge{fields.text("identifier"), fields.text("label"),
+                                                                fields.optionalURL("image")}));
+    if (name == kind::kReady) return ExtensionMessage(Ready{});
+    if (name == kind::kBadgeSet)
+        return checked(fields, ExtensionMessage(BadgeSet{fields.text("identifier"), fields.url("url"),
+                                                         fields.optionalUnsigned("request")}));
+    if (name == kind::kRequestDone) return checked(fields, ExtensionMessage(RequestDone{fields.unsignedInteger("id")}));
+    if (name == kind::kClosing)
+        return checked(fields, ExtensionMessage(Closing{fields.boolean("saved"), fields.optionalKeys("unsaved")}));
+    return ns::fail("unknown kind \"" + fields.kind() + "\"");
 }
 
 }  // namespace fi::channel

@@ -66,6 +66,9 @@ struct RequestDone {
 // The last message: the host closed the channel and every request is done.
 struct Closing {
     bool preferencesSaved = true;
+    // The keys of the preference store whose latest write could not be
+    // saved, in code-unit order; empty when it was saved.
+    std::vector<ns::Ref<ns::String>> unsavedKeys;
 };
 using ExtensionMessage =
     std::variant<ExtensionHello, MonitoredFolders, RegisteredBadge, Ready, BadgeSet, RequestDone, Closing>;

@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "platform/findersync/ExtensionProcess.hpp"
 #include "platform/findersync/Overloaded.hpp"
@@ -102,7 +103,13 @@ ns::Result<ExtensionHost::Served> ExtensionHost::deliver() {
     for (auto& message : process_->takeMessages()) handle(message);
     if (!process_->ended()) return Served::Working;
     const auto why = process_->waitForEnd();
-    if (closed_) return Served::Working;
+    if (closed_) {
+        if (!closingReceived_) {
+            closing_.preferencesSaved = false;
+            std::fprintf(stderr, "extension channel: the extension %s before its last message\n", why.c_str());
+        }
+        return Served::Working;
+    }
     if (auto relaunched = relaunch(why); !relaunched) return relaunched.failure();
     return Served::Working;
 }
@@ -131,7 +138,10 @@ void ExtensionHost::handle(channel::ExtensionMessage& message) {
                        const bool hasBadge = request.badge && request.badge->length() > 0;
                        if (events_.answered) events_.answered(done.id, request.url, hasBadge ? request.badge : nullptr);
                    },
-                   [&](const channel::Closing& closing) { preferencesSaved_ = closing.preferencesSaved; },
+                   [&](channel::Closing& closing) {
+                       closing_ = std::move(closing);
+                       closingReceived_ = true;
+                   },
                },
                message);
 }

@@ -75,8 +75,11 @@ public:
     // hand end without a badge.
     void interrupt();
     // Whether the extension saved its preference store at its end; true
-    // until it has said otherwise.
-    bool preferencesSaved() const { return preferencesSaved_; }
+    // until it has said otherwise, or has ended after close() without
+    // saying (a crash on the way out loses what it had not saved).
+    bool preferencesSaved() const { return closing_.preferencesSaved; }
+    // The keys whose latest write it could not save, as it said at its end.
+    const std::vector<ns::Ref<ns::String>>& unsavedPreferenceKeys() const { return closing_.unsavedKeys; }
     pid_t processIdentifier() const;
 
 private:
@@ -101,7 +104,8 @@ private:
     std::unique_ptr<ExtensionProcess> process_;
     bool ready_ = false;
     bool closed_ = false;
-    bool preferencesSaved_ = true;
+    channel::Closing closing_;
+    bool closingReceived_ = false;
     std::string versionProblem_;
     std::vector<ns::Ref<ns::URL>> folders_;
     std::vector<channel::RegisteredBadge> badges_;

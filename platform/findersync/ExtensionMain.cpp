@@ -29,6 +29,7 @@
 #include "platform/findersync/PrincipalClass.hpp"
 #include "platform/findersync/RequestThreads.hpp"
 #include "platform/findersync/ShutdownSignals.hpp"
+#include "platform/foundation/Array.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/Dictionary.hpp"
 #include "platform/foundation/Dispatch.hpp"
@@ -308,8 +309,13 @@ int NSExtensionMain(int /*argc*/, char* argv[]) {
     Application::sharedApplication()->run();
     reading.join();
 
-    const bool saved = UserDefaults::standardUserDefaults()->synchronize();
-    send(output, diagnostics, channel::Closing{saved});
+    const auto defaults = UserDefaults::standardUserDefaults();
+    channel::Closing closing{defaults->synchronize(), {}};
+    if (!closing.preferencesSaved) {
+        const auto unsaved = defaults->unsavedKeys();
+        for (const auto& key : unsaved->objects()) closing.unsavedKeys.push_back(cast<String>(key));
+    }
+    send(output, diagnostics, closing);
     output.flush();
     fi::FinderSyncController::defaultController()->setObserver({});
     return 0;

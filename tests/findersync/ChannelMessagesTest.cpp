@@ -79,7 +79,10 @@ TEST(ChannelMessages, ExtensionMessagesAreReadAsTheyWereWritten) {
         << "an absent badge travels as the empty one";
 
     EXPECT_EQ(roundTrip<channel::RequestDone>(channel::RequestDone{5}).id, 5u);
-    EXPECT_FALSE(roundTrip<channel::Closing>(channel::Closing{false}).preferencesSaved);
+    const auto closing = roundTrip<channel::Closing>(channel::Closing{false, {u"a"_s, u"b"_s}});
+    EXPECT_FALSE(closing.preferencesSaved);
+    EXPECT_EQ(closing.unsavedKeys.size(), 2u);
+    EXPECT_TRUE(roundTrip<channel::Closing>(channel::Closing{true, {}}).unsavedKeys.empty());
     roundTrip<channel::Ready>(channel::Ready{});
 }
 
@@ -95,6 +98,28 @@ TEST(ChannelMessages, PathsThatAreNotUTF8CrossUnchanged) {
         ASSERT_TRUE(read.ok());
         EXPECT_EQ(pathOf(std::get<channel::BadgeRequest>(*read).url), path);
     }
+}
+
+// A preference key holds a bundle's path, which may hold anything a name
+// can, or whatever else its writer chose.
+TEST(ChannelMessages, UnsavedKeysCrossUnchangedWhateverTheyHold) {
+    const std::u16string keys[] = {
+        u"/a/Caf\xDCE9.app0123456789abcdef0123456789abcdef01234567123",
+        u"line\nfeed, 100% \"quoted\"",
+        std::u16string(u"nul\0inside", 10),
+        u"\U0001F600",
+    };
+    channel::Closing closing{false, {}};
+    for (const auto& key : keys) closing.unsavedKeys.push_back(ns::String::withUnits(key));
+    const auto line = channel::encode(channel::ExtensionMessage(closing));
+    ASSERT_TRUE(line.ok());
+    for (const char c : line->substr(0, line->size() - 1))
+        EXPECT_TRUE(c >= 0x20 && c < 0x7F) << "the line is printable ASCII: " << *line;
+    const auto read = channel::decodeExtensionMessage(std::string_view(*line).substr(0, line->size() - 1));
+    ASSERT_TRUE(read.ok()) << read.reason();
+    const auto& unsaved = std::get<channel::Closing>(*read).unsavedKeys;
+    ASSERT_EQ(unsaved.size(), std::size(keys));
+    for (std::size_t i = 0; i < unsaved.size(); ++i) EXPECT_TRUE(unsaved[i]->view() == keys[i]) << i;
 }
 
 TEST(ChannelMessages, LinesThatAreNotMessagesAreRefusedWithTheReason) {
@@ -121,6 +146,8 @@ TEST(ChannelMessages, LinesThatAreNotMessagesAreRefusedWithTheReason) {
         EXPECT_NE(read.reason().find(each.reason), std::string::npos) << each.line << ": " << read.reason();
     }
     EXPECT_FALSE(channel::decodeExtensionMessage(R"({"kind":"closing","saved":1})").ok()) << "saved is a boolean";
+    EXPECT_FALSE(channel::decodeExtensionMessage(R"({"kind":"closing","saved":false,"unsaved":["a",3]})").ok());
+    EXPECT_FALSE(channel::decodeExtensionMessage(R"({"kind":"closing","saved":false,"unsaved":["%zz"]})").ok());
     EXPECT_FALSE(channel::decodeExtensionMessage(R"({"kind":"monitored-folders","urls":["file:///a",3]})").ok());
 }
 

@@ -117,6 +117,17 @@ TEST_F(ExtensionChannel, ClosingTheChannelFinishesTheRequestsInHand) {
     EXPECT_TRUE(restarts_.empty());
 }
 
+TEST_F(ExtensionChannel, AnExtensionThatDiesAfterTheChannelClosedHasNotSaved) {
+    const auto host = start();
+    ASSERT_TRUE(host);
+    host->requestBadge(item("slow-1"));
+    host->close();
+    ASSERT_EQ(::kill(host->processIdentifier(), SIGKILL), 0);
+    serveUntil(*host, [&] { return host->finished(); });
+    EXPECT_FALSE(host->preferencesSaved());
+    EXPECT_TRUE(restarts_.empty()) << "a closed channel is not served again";
+}
+
 TEST_F(ExtensionChannel, AnExtensionThatDiesIsStartedAgainAndAskedAgainForWhatWasInHand) {
     const auto host = start();
     ASSERT_TRUE(host);

@@ -162,4 +162,23 @@ TEST_F(FinderOutput, TheExitStatusSaysWhatHappened) {
     EXPECT_TRUE(help.output.starts_with("usage: finder")) << help.output;
 }
 
+// The store cannot be written when its folder is a file, which no access
+// right gets around.
+TEST_F(FinderOutput, VerdictsThatCannotBeSavedAreNamedAndFailTheRun) {
+    std::filesystem::create_directories(home_ / "Library");
+    writeFile(home_ / "Library/Preferences", "");
+    for (int i = 0; i < 9; ++i) makeBundle("Unsigned" + std::to_string(i) + ".app", nullptr, false);
+
+    const auto shown = finder({"--plain", folder_});
+    EXPECT_EQ(shown.status, 1) << shown.errors;
+    EXPECT_NE(shown.output.find("green\t" + folder_ + "/Green.app\n"), std::string::npos)
+        << "the badges are still shown: " << shown.output;
+    const auto said = shown.errors.find("finder: verdicts not saved: ");
+    ASSERT_NE(said, std::string::npos) << shown.errors;
+    const auto line = shown.errors.substr(said, shown.errors.find('\n', said) - said);
+    EXPECT_NE(line.find(folder_ + "/Green.app, "), std::string::npos) << line;
+    EXPECT_NE(line.find(folder_ + "/Line\\nFeed.app, "), std::string::npos) << "one line whatever a name holds";
+    EXPECT_TRUE(line.ends_with(", and 2 more bundles")) << "12 bundles, 10 named: " << line;
+}
+
 }  // namespace

@@ -51,6 +51,8 @@ public:
     // Closes the channel and waits for the extension's end, or for a signal
     // (then it is stopped at once). Answers whether it saved its verdicts.
     bool finish();
+    // After finish(): the keys of the extension's store it could not save.
+    const std::vector<ns::Ref<ns::String>>& unsavedPreferenceKeys() const { return host_->unsavedPreferenceKeys(); }
     // Cuts the extension's work short after a signal, waits for its end
     // (or a second signal, then it is stopped at once).
     void abandon();

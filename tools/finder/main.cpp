@@ -18,6 +18,7 @@
 #include "tools/finder/FolderWalk.hpp"
 #include "tools/finder/Options.hpp"
 #include "tools/finder/Recheck.hpp"
+#include "tools/finder/UnsavedVerdicts.hpp"
 
 #ifndef PELLORAY_VERSION
 #error "the build must give the project's version"
@@ -29,7 +30,7 @@ namespace {
 
 namespace exit_status {
 constexpr int kShown = 0;
-constexpr int kUnreadable = 1;
+constexpr int kProblem = 1;  // something could not be read or saved; the rest is shown
 constexpr int kUsage = 2;
 constexpr int kFailOn = 3;
 constexpr int kExtensionFailed = 4;
@@ -103,7 +104,7 @@ public:
                     forgetVerdicts(settings_.extensionBundle, bundlesIn(folders, settings_.includeHidden));
                 !forgotten) {
                 std::fprintf(stderr, "finder: %s\n", forgotten.reason().c_str());
-                return exit_status::kUnreadable;
+                return exit_status::kProblem;
             }
         }
         auto session = BadgeSession::start(settings_, printer_, progress_, interruptions_);
@@ -120,14 +121,16 @@ public:
         progress_.clear();
         const bool saved = (*session)->finish();
         if ((*session)->interruption() != 0) return exit_status::kSignalled + (*session)->interruption();
-        // Whether unsaved verdicts make the run fail is for the store to
-        // tell; for now they are reported.
-        if (!saved) std::fprintf(stderr, "finder: the extension could not save its verdicts\n");
+        // Verdicts that were not saved are lost: those bundles will be
+        // examined again, and whoever runs finder should know.
+        if (!saved)
+            std::fprintf(stderr, "finder: %s\n",
+                         describeUnsavedPreferences((*session)->unsavedPreferenceKeys()).c_str());
         if (std::fflush(stdout) != 0 || !printer_.written()) {
             std::fprintf(stderr, "finder: the output could not be written\n");
-            return exit_status::kUnreadable;
+            return exit_status::kProblem;
         }
-        if ((*session)->hadProblems()) return exit_status::kUnreadable;
+        if (!saved || (*session)->hadProblems()) return exit_status::kProblem;
         return (*session)->failOnMatched() ? exit_status::kFailOn : exit_status::kShown;
     }
 
