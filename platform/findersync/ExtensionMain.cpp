@@ -28,12 +28,12 @@
 #include "platform/findersync/LineReader.hpp"
 #include "platform/findersync/PrincipalClass.hpp"
 #include "platform/findersync/RequestThreads.hpp"
-#include "platform/findersync/ShutdownSignals.hpp"
 #include "platform/foundation/Array.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/Dictionary.hpp"
 #include "platform/foundation/Dispatch.hpp"
 #include "platform/foundation/Set.hpp"
+#include "platform/foundation/ShutdownSignals.hpp"
 #include "platform/foundation/String.hpp"
 #include "platform/foundation/URL.hpp"
 #include "platform/foundation/UserDefaults.hpp"
@@ -180,7 +180,7 @@ public:
             const bool looking = !requests_.none() || output_.hasDelayed();
             if (::poll(watched, 2, looking ? kLookAgainMilliseconds : -1) < 0 && errno != EINTR) break;
             lookAgain();
-            if (fi::takeShutdownSignal(signals_) != 0) return cutShort();
+            if (ns::takeShutdownSignal(signals_) != 0) return cutShort();
             if (!reading || watched[1].revents == 0) continue;
             const auto fill = reader.fill();
             while (const auto line = reader.nextLine()) handle(*line);
@@ -243,7 +243,7 @@ private:
     void finishRequestsInHand() {
         while (!requests_.waitUntilNone(kLookAgainInterval)) {
             lookAgain();
-            if (fi::takeShutdownSignal(signals_) != 0) return cutShort();
+            if (ns::takeShutdownSignal(signals_) != 0) return cutShort();
         }
     }
 
@@ -289,7 +289,7 @@ int NSExtensionMain(int /*argc*/, char* argv[]) {
     // A host that went away makes writes fail instead of ending the process.
     ::signal(SIGPIPE, SIG_IGN);
     // Blocked before any thread starts, so that every thread has them blocked.
-    const int signals = fi::blockShutdownSignals();
+    const int signals = ns::blockShutdownSignals();
 
     fi::ChannelOutput output(channelDescriptors->output);
     send(output, diagnostics, channel::ExtensionHello{channel::kVersion, *className});

@@ -10,9 +10,9 @@
 
 #include "extension/CodesignTool.hpp"
 #include "extension/Explanation.hpp"
-#include "platform/findersync/ShutdownSignals.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/FileManager.hpp"
+#include "platform/foundation/ShutdownSignals.hpp"
 #include "platform/foundation/String.hpp"
 #include "platform/foundation/URL.hpp"
 #include "tools/finder/AbsolutePath.hpp"
@@ -159,7 +159,7 @@ ns::Result<bool> BadgeSession::serveOnce() {
 }
 
 bool BadgeSession::takeInterruption() {
-    const int signal = fi::takeShutdownSignal(interruptDescriptor_);
+    const int signal = ns::takeShutdownSignal(interruptDescriptor_);
     // The first signal is the one the run ends by.
     if (interruption_ == 0) interruption_ = signal;
     return signal != 0;

@@ -11,7 +11,7 @@
 #include <string>
 #include <unordered_set>
 
-#include "platform/findersync/ShutdownSignals.hpp"
+#include "platform/foundation/ShutdownSignals.hpp"
 #include "platform/foundation/String.hpp"
 #include "tools/finder/AbsolutePath.hpp"
 #include "tools/finder/BadgeSession.hpp"
@@ -93,7 +93,7 @@ public:
           progress_(::isatty(STDERR_FILENO) != 0),
           // SIGINT, SIGTERM and SIGHUP end the run after the extension has
           // stopped.
-          interruptions_(fi::blockShutdownSignals()) {}
+          interruptions_(ns::blockShutdownSignals()) {}
 
     int operator()() {
         std::vector<std::string> folders = options_.folders;
