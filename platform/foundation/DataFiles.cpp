@@ -20,7 +20,7 @@
 #include <string>
 
 #include "platform/foundation/Data.hpp"
-#include "platform/foundation/Descriptor.hpp"
+#include "platform/foundation/FileDescriptor.hpp"
 #include "platform/foundation/FileManager.hpp"
 #include "platform/foundation/LongPaths.hpp"
 #include "platform/foundation/String.hpp"
@@ -62,7 +62,7 @@ int openRetrying(const std::string& path, int flags, mode_t mode = 0) {
 std::string reasonOf(const char* what, int error) { return std::string(what) + ": " + std::strerror(error); }
 
 struct OpenFile {
-    Descriptor fd;
+    FileDescriptor fd;
     struct stat status;
 };
 
@@ -80,7 +80,7 @@ Result<OpenFile> openForReading(const Ref<String>& path, FileReading reading) {
     int opened;
     do opened = openPath(*file, O_RDONLY | O_NOCTTY | (regularOnly ? O_NONBLOCK : 0));
     while (opened < 0 && errno == EINTR);
-    Descriptor fd(opened);
+    FileDescriptor fd(opened);
     if (!fd.valid()) return fail(reasonOf("cannot open the file", errno));
     if (::fstat(fd.get(), &status) != 0) return fail(reasonOf("cannot examine the file", errno));
     if (S_ISDIR(status.st_mode)) return fail("the path names a folder");
@@ -164,7 +164,7 @@ std::string temporaryPath(const std::string& path) {
 
 // Makes a rename in folder durable.
 void syncFolder(const std::string& folder) {
-    Descriptor fd(openRetrying(folder, O_RDONLY | O_DIRECTORY));
+    FileDescriptor fd(openRetrying(folder, O_RDONLY | O_DIRECTORY));
     if (fd.valid()) ::fsync(fd.get());
 }
 
@@ -176,7 +176,7 @@ bool writeAtomically(const std::string& path, std::string_view bytes) {
         fd = openRetrying(temporary, O_WRONLY | O_CREAT | O_EXCL, 0666);
         if (fd < 0 && errno != EEXIST) return false;
     }
-    Descriptor file(fd);
+    FileDescriptor file(fd);
     if (!file.valid()) return false;
     // The replacement keeps the permissions of the file it replaces.
     struct stat existing {};
@@ -193,7 +193,7 @@ bool writeAtomically(const std::string& path, std::string_view bytes) {
 }
 
 bool writeInPlace(const std::string& path, std::string_view bytes) {
-    Descriptor file(openRetrying(path, O_WRONLY | O_CREAT | O_TRUNC, 0666));
+    FileDescriptor file(openRetrying(path, O_WRONLY | O_CREAT | O_TRUNC, 0666));
     if (!file.valid()) return false;
     const bool written = writeAll(file.get(), bytes);
     return file.close() && written;

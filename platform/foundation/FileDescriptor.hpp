@@ -30,6 +30,9 @@ public:
         if (fd_ >= 0) ::close(fd_);
         fd_ = fd;
     }
+    // Closes now, telling whether the close (and the writes it completes)
+    // worked.
+    bool close() noexcept { return ::close(release()) == 0; }
 
 private:
     int fd_ = -1;

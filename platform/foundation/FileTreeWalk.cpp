@@ -12,7 +12,7 @@
 #include <optional>
 #include <utility>
 
-#include "platform/foundation/Descriptor.hpp"
+#include "platform/foundation/FileDescriptor.hpp"
 #include "platform/foundation/LongPaths.hpp"
 
 namespace ns::filetree {
@@ -84,7 +84,7 @@ struct Frame {
     std::size_t prefixLength;
     Identity identity;
     // Invalid once the folder is further out than kOpenFolders.
-    Descriptor folder;
+    FileDescriptor folder;
 };
 
 bool isAncestor(const std::vector<Frame>& stack, const Identity& identity) {
@@ -98,7 +98,7 @@ bool isAncestor(const std::vector<Frame>& stack, const Identity& identity) {
 // walked for ever).
 void descend(FolderReader& reader, std::vector<Frame>& stack, const std::string& name, std::size_t pathLength,
              Sizes sizes) {
-    Descriptor subfolder(openFolder(stack.back().folder.get(), name.c_str(), O_NOFOLLOW));
+    FileDescriptor subfolder(openFolder(stack.back().folder.get(), name.c_str(), O_NOFOLLOW));
     const auto identity = subfolder.valid() ? identityOf(subfolder.get()) : std::nullopt;
     if (!identity || isAncestor(stack, *identity)) return;
     auto listing = readFolder(reader, subfolder.get(), sizes);
@@ -111,15 +111,15 @@ void descend(FolderReader& reader, std::vector<Frame>& stack, const std::string&
 // descriptor was closed on the way down. A parent that is no longer where it
 // was keeps its remaining subfolders unentered.
 void climb(std::vector<Frame>& stack) {
-    const Descriptor inner = std::move(stack.back().folder);
+    const FileDescriptor inner = std::move(stack.back().folder);
     stack.pop_back();
     if (stack.empty() || stack.back().folder.valid() || !inner.valid()) return;
-    Descriptor parent(openFolder(inner.get(), "..", 0));
+    FileDescriptor parent(openFolder(inner.get(), "..", 0));
     const auto identity = parent.valid() ? identityOf(parent.get()) : std::nullopt;
     if (identity && *identity == stack.back().identity) stack.back().folder = std::move(parent);
 }
 
-int walkFrom(Descriptor top, Sizes sizes, const Visitor& visit) {
+int walkFrom(FileDescriptor top, Sizes sizes, const Visitor& visit) {
     const auto identity = identityOf(top.get());
     if (!identity) return errno;
     FolderReader reader;
@@ -150,14 +150,14 @@ int walkFrom(Descriptor top, Sizes sizes, const Visitor& visit) {
 int walk(int folder, Sizes sizes, const Visitor& visit) {
     // A descriptor of the walk's own reads from the start and leaves the
     // caller's where it is.
-    Descriptor top(openFolder(folder, ".", 0));
+    FileDescriptor top(openFolder(folder, ".", 0));
     if (!top.valid()) return errno;
     return walkFrom(std::move(top), sizes, visit);
 }
 
 int walk(const std::string& path, Sizes sizes, const Visitor& visit) {
     if (path.empty()) return ENOENT;
-    Descriptor top(openPath(path, O_RDONLY | O_DIRECTORY));
+    FileDescriptor top(openPath(path, O_RDONLY | O_DIRECTORY));
     if (!top.valid()) return errno;
     return walkFrom(std::move(top), sizes, visit);
 }
