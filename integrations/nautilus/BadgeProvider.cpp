@@ -46,7 +46,7 @@ struct BadgeProvider::Shared {
     int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);  // written for each question and for the end
     BadgeProvider* owner;                                 // the context's thread only
 
-    mutable std::mutex mutex;
+    std::mutex mutex;
     std::vector<std::pair<Ticket, std::string>> asked;     // paths, for the thread
     std::vector<std::pair<Ticket, std::string>> answered;  // emblems, for the context
     HeldAnswers held;                                      // asked ahead, for either
