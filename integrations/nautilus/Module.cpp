@@ -1,7 +1,9 @@
 // The GNOME Files extension module: an information provider that adds the
 // emblem of each bundle's badge. Other items cost one suffix test and are
-// complete at once; a bundle is "in progress" until its badge arrives on the
-// main loop, so the browser never waits for the extension.
+// complete at once; so is a bundle whose answer, asked ahead with the rest
+// of its folder, is in hand. Any other bundle is "in progress" until its
+// badge arrives on the main loop, so the browser never waits for the
+// extension.
 #include <dlfcn.h>
 
 #include <glib-object.h>
@@ -74,6 +76,11 @@ NautilusOperationHandle* handleOf(BadgeProvider::Ticket ticket) {
     return reinterpret_cast<NautilusOperationHandle*>(static_cast<std::uintptr_t>(ticket));
 }
 
+void showEmblem(NautilusFileInfo* file, const std::string& emblem, const std::string& path) {
+    if (!emblem.empty()) nautilus_file_info_add_emblem(file, emblem.c_str());
+    if (record) record->add(emblem, path);
+}
+
 NautilusOperationResult updateFileInfo(NautilusInfoProvider* provider, NautilusFileInfo* file, GClosure* updateComplete,
                                        NautilusOperationHandle** handle) {
     GFile* location = nautilus_file_info_get_location(file);
@@ -83,6 +90,10 @@ NautilusOperationResult updateFileInfo(NautilusInfoProvider* provider, NautilusF
     g_free(rawPath);
     if (!fi::isBundle(lastComponent(path), !path.empty() && nautilus_file_info_is_directory(file)))
         return NAUTILUS_OPERATION_COMPLETE;
+    if (const auto emblem = badges->answerInHand(path)) {
+        showEmblem(file, *emblem, path);
+        return NAUTILUS_OPERATION_COMPLETE;
+    }
 
     g_object_ref(provider);
     g_object_ref(file);
@@ -92,8 +103,7 @@ NautilusOperationResult updateFileInfo(NautilusInfoProvider* provider, NautilusF
                                                          std::unique_ptr<GClosure, ClosureUnref>(updateComplete),
                                                          nullptr, path});
     const auto ticket = badges->ask(std::move(path), [state](const std::string& emblem) {
-        if (!emblem.empty()) nautilus_file_info_add_emblem(state->file.get(), emblem.c_str());
-        if (record) record->add(emblem, state->path);
+        showEmblem(state->file.get(), emblem, state->path);
         nautilus_info_provider_update_complete_invoke(state->complete.get(), state->provider.get(), state->handle,
                                                       NAUTILUS_OPERATION_COMPLETE);
     });

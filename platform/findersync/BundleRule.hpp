@@ -3,6 +3,10 @@
 // this one rule, so a bundle badged in one browser is badged in all.
 #pragma once
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <string_view>
 
 namespace fi {
@@ -12,5 +16,20 @@ namespace fi {
 inline bool isBundleName(std::string_view name) { return name.size() > 4 && name.ends_with(".app"); }
 
 inline bool isBundle(std::string_view name, bool isFolder) { return isFolder && isBundleName(name); }
+
+// Whether an entry of a folder's listing is a folder itself (not a link to
+// one), from the listing's type, or from the entry when the listing gives
+// none.
+inline bool isFolderEntry(DIR* folder, const dirent& entry) {
+    if (entry.d_type != DT_UNKNOWN) return entry.d_type == DT_DIR;
+    struct stat status {};
+    return ::fstatat(::dirfd(folder), entry.d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode);
+}
+
+// The rule for an entry of a listing: the suffix test first, so that other
+// entries cost no more.
+inline bool isBundleEntry(DIR* folder, const dirent& entry) {
+    return isBundleName(entry.d_name) && isFolderEntry(folder, entry);
+}
 
 }  // namespace fi

@@ -1,9 +1,15 @@
 // The one rule every host uses to tell bundles from other items.
+#include <dirent.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
 #include <string_view>
 
 #include <gtest/gtest.h>
 
 #include "platform/findersync/BundleRule.hpp"
+#include "support/TemporaryFolder.hpp"
 
 namespace {
 
@@ -24,6 +30,22 @@ TEST(BundleRule, OnlyFoldersNamedWithTheSuffixAndMoreAreBundles) {
     for (const auto& item : items)
         EXPECT_EQ(fi::isBundle(item.name, item.isFolder), item.isBundle)
             << '"' << item.name << "\" folder=" << item.isFolder;
+}
+
+TEST(BundleRule, AListingsEntriesAreBundlesByTheSameRule) {
+    testing_support::TemporaryFolder folder;
+    std::filesystem::create_directories(folder / "Calculator.app/Contents");
+    std::filesystem::create_directory(folder / "Plain");
+    testing_support::writeFile(folder / "File.app", "");
+    std::filesystem::create_directory_symlink(folder / "Calculator.app", folder / "Link.app");
+
+    std::set<std::string> bundles;
+    DIR* listing = ::opendir(folder.path().c_str());
+    ASSERT_NE(listing, nullptr);
+    while (const dirent* entry = ::readdir(listing))
+        if (fi::isBundleEntry(listing, *entry)) bundles.insert(entry->d_name);
+    ::closedir(listing);
+    EXPECT_EQ(bundles, std::set<std::string>{"Calculator.app"});
 }
 
 }  // namespace

@@ -1,15 +1,19 @@
 // The module's provider without the browser: questions asked on a thread
 // that runs a GLib main context are answered there, later, with the emblem
-// of each badge, while the extension runs as its own process; its death,
-// its absence and the provider's end.
+// of each badge, while the extension runs as its own process; the answers
+// asked ahead for the rest of a folder, in hand at once unless the bundle
+// changed, within their bound; the extension's death, its absence and the
+// provider's end.
 #include <glib.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +73,80 @@ TEST_F(BadgeProviderTest, TheDemosBundlesGetTheEmblemsOfTheirBadgesOnTheContext)
     ASSERT_TRUE(runUntil([&] { return emblems_.size() == expected.size(); }));
     EXPECT_EQ(emblems_, expected);
     EXPECT_EQ(provider.waiting(), 0U);
+}
+
+// The test extension answers every bundle "green".
+constexpr const char* kGreen = "emblem-pelloray-green";
+
+TEST_F(BadgeProviderTest, TheFirstQuestionInAFolderPutsTheRestOfItsBundlesInHand) {
+    testing_support::TemporaryFolder folder;
+    std::vector<std::string> bundles;
+    for (const char* name : {"A.app", "B.app", "C.app", "D.app"}) {
+        std::filesystem::create_directories(folder / name / "Contents");
+        bundles.push_back((folder / name).string());
+    }
+    std::filesystem::create_directory(folder / "Plain");
+    testing_support::writeFile(folder / "File.app", "");
+    BadgeProvider provider(TEST_EXTENSION_BUNDLE, context_);
+    EXPECT_FALSE(provider.answerInHand(bundles[1]));
+
+    ask(provider, bundles[0]);
+    ASSERT_TRUE(runUntil([&] { return emblems_.size() == 1 && provider.answersHeld() == 3; }));
+    EXPECT_EQ(emblems_[bundles[0]], kGreen);
+    for (std::size_t i = 1; i < bundles.size(); ++i) EXPECT_EQ(provider.answerInHand(bundles[i]), kGreen) << i;
+    // Each is given out once; items that are not bundles were never asked.
+    EXPECT_FALSE(provider.answerInHand(bundles[1]));
+    EXPECT_FALSE(provider.answerInHand((folder / "File.app").string()));
+    EXPECT_EQ(provider.answersHeld(), 0U);
+}
+
+TEST_F(BadgeProviderTest, ABundleChangedSinceItWasAskedAheadIsAskedAgain) {
+    testing_support::TemporaryFolder folder;
+    const std::string demo = DEMO_FOLDER;
+    for (const char* name : {"Sandboxed.app", "Signed.app"})
+        std::filesystem::copy(demo + "/" + name, folder / name, std::filesystem::copy_options::recursive);
+    const auto changed = (folder / "Signed.app").string();
+    BadgeProvider provider(EXTENSION_BUNDLE, context_);
+    ask(provider, (folder / "Sandboxed.app").string());
+    ASSERT_TRUE(runUntil([&] { return emblems_.size() == 1 && provider.answersHeld() == 1; }));
+
+    // Its Info.plist no longer matches its signature: the answer held
+    // ("yellow") is not the bundle's any more.
+    std::ofstream(folder / "Signed.app/Contents/Info.plist", std::ios::app) << "\n";
+    EXPECT_FALSE(provider.answerInHand(changed));
+    ask(provider, changed);
+    ASSERT_TRUE(runUntil([&] { return emblems_.size() == 2; }));
+    EXPECT_EQ(emblems_[changed], "emblem-pelloray-red");
+}
+
+TEST_F(BadgeProviderTest, TheAnswersAheadStayWithinTheirBoundAndRefillAsTheyAreTaken) {
+    testing_support::TemporaryFolder folder;
+    for (int i = 0; i < 10; ++i) std::filesystem::create_directories(folder / ("B" + std::to_string(i) + ".app"));
+    // In the order of the folder's listing, as the browser asks.
+    std::vector<std::string> bundles;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) bundles.push_back(entry.path());
+    BadgeProvider provider(TEST_EXTENSION_BUNDLE, context_, BadgeProvider::Limits{3, std::chrono::seconds(20)});
+    ask(provider, bundles[0]);
+    ASSERT_TRUE(runUntil([&] { return emblems_.size() == 1 && provider.answersHeld() == 3; }));
+    runUntil([] { return false; }, 1s);
+    EXPECT_EQ(provider.answersHeld(), 3U);
+
+    // The browser's way: in hand if it is, asked otherwise. Taking answers
+    // makes room for more, asked ahead without a question.
+    std::size_t inHand = 0;
+    for (std::size_t i = 1; i < bundles.size(); ++i) {
+        const auto& path = bundles[i];
+        ASSERT_TRUE(runUntil([&] { return provider.answersHeld() > 0 || emblems_.size() + inHand == 10; }, 5s));
+        if (const auto emblem = provider.answerInHand(path)) {
+            EXPECT_EQ(*emblem, kGreen) << path;
+            ++inHand;
+        } else {
+            ask(provider, path);
+            ASSERT_TRUE(runUntil([&] { return emblems_.count(path) == 1; }));
+        }
+        EXPECT_LE(provider.answersHeld(), 3U);
+    }
+    EXPECT_EQ(inHand, 9U);
 }
 
 TEST_F(BadgeProviderTest, ACancelledQuestionIsNeverAnswered) {
