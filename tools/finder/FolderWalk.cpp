@@ -4,8 +4,6 @@
 #include "tools/finder/FolderWalk.hpp"
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,18 +13,6 @@
 #include "platform/findersync/BundleRule.hpp"
 
 namespace pelloray::finder {
-
-namespace {
-
-// Whether the entry is a folder itself (not a link to one), from the
-// listing's type, or from the entry when the listing gives none.
-bool isFolderEntry(DIR* folder, const dirent& entry) {
-    if (entry.d_type != DT_UNKNOWN) return entry.d_type == DT_DIR;
-    struct stat status;
-    return ::fstatat(::dirfd(folder), entry.d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode);
-}
-
-}  // namespace
 
 std::string joinedPath(std::string_view folder, std::string_view relativePath) {
     while (folder.size() > 1 && folder.back() == '/') folder.remove_suffix(1);
@@ -58,7 +44,7 @@ void FolderWalk::enter(const std::string& relativePath) {
         }
         const std::string_view name(entry->d_name);
         if (name == "." || name == ".." || (!includeHidden_ && name.starts_with('.'))) continue;
-        const bool isFolder = isFolderEntry(folder, *entry);
+        const bool isFolder = fi::isFolderEntry(folder, *entry);
         const bool isBundle = fi::isBundle(name, isFolder);
         frame.steps.push_back(Step{std::string(name), isFolder, isBundle, false});
         if (isFolder && !isBundle) frame.steps.push_back(Step{std::string(name) + "/", true, false, true});
