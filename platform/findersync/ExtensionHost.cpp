@@ -16,23 +16,35 @@ namespace fi {
 
 namespace {
 
-// Waits until one of the descriptors is ready; interrupted waits end early,
-// which the caller's loop takes as a wake-up with nothing to do.
-void waitFor(pollfd* descriptors, nfds_t count) {
-    if (::poll(descriptors, count, -1) < 0 && errno != EINTR) descriptors[0].revents = POLLERR;
+// Waits until one of the descriptors is ready, or for at most timeout
+// milliseconds (-1: no limit); interrupted waits end early, which the
+// caller's loop takes as a wake-up with nothing to do.
+void waitFor(pollfd* descriptors, nfds_t count, int timeout = -1) {
+    if (::poll(descriptors, count, timeout) < 0 && errno != EINTR) descriptors[0].revents = POLLERR;
+}
+
+std::string inSeconds(std::chrono::milliseconds time) {
+    const auto tenths = (time.count() + 50) / 100;
+    return std::to_string(tenths / 10) + (tenths % 10 != 0 ? "." + std::to_string(tenths % 10) : "") + " s";
 }
 
 }  // namespace
 
 ns::Result<std::unique_ptr<ExtensionHost>> ExtensionHost::start(std::string bundlePath, Events events,
-                                                                unsigned restarts) {
-    std::unique_ptr<ExtensionHost> host(new ExtensionHost(std::move(bundlePath), std::move(events), restarts));
+                                                                unsigned restarts,
+                                                                std::chrono::milliseconds readyWithin) {
+    std::unique_ptr<ExtensionHost> host(
+        new ExtensionHost(std::move(bundlePath), std::move(events), restarts, readyWithin));
     if (auto launched = host->launch(); !launched) return launched.failure();
     return host;
 }
 
-ExtensionHost::ExtensionHost(std::string bundlePath, Events events, unsigned restarts)
-    : bundlePath_(std::move(bundlePath)), events_(std::move(events)), restartsLeft_(restarts) {}
+ExtensionHost::ExtensionHost(std::string bundlePath, Events events, unsigned restarts,
+                             std::chrono::milliseconds readyWithin)
+    : bundlePath_(std::move(bundlePath)),
+      events_(std::move(events)),
+      restartsLeft_(restarts),
+      readyWithin_(readyWithin) {}
 
 ExtensionHost::~ExtensionHost() = default;
 
@@ -45,16 +57,25 @@ ns::Result<void> ExtensionHost::launch() {
         folders_.clear();
         badges_.clear();
         process_->send(channel::HostHello{});
+        const auto deadline = std::chrono::steady_clock::now() + readyWithin_;
+        bool tooSlow = false;
         while (!ready_ && !process_->ended() && versionProblem_.empty()) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                tooSlow = true;
+                break;
+            }
             pollfd watched{process_->descriptor(), process_->pollEvents(), 0};
-            waitFor(&watched, 1);
+            waitFor(&watched, 1, static_cast<int>(left.count()));
             process_->transfer();
             for (auto& message : process_->takeMessages()) handle(message);
         }
         if (!versionProblem_.empty()) return ns::fail(versionProblem_);
         if (ready_) break;
-        const auto why = process_->waitForEnd();
-        if (restartsLeft_ == 0) return ns::fail("the extension " + why + " before it was ready");
+        if (tooSlow) process_->signal(SIGKILL);
+        const auto ended = process_->waitForEnd();
+        const auto why = tooSlow ? "was not ready within " + inSeconds(readyWithin_) : ended + " before it was ready";
+        if (restartsLeft_ == 0) return ns::fail("the extension " + why);
         --restartsLeft_;
         if (events_.restarting) events_.restarting(why);
     }

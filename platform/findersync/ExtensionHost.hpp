@@ -11,6 +11,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -35,12 +36,17 @@ public:
         std::function<void(const std::string& why)> restarting;
     };
 
+    // How long an extension may take from its start to its registrations;
+    // one that takes longer is ended, as one that died before it was ready.
+    static constexpr std::chrono::milliseconds kReadyWithin{30'000};
+
     // Starts the extension in bundlePath and waits until it is ready. Fails,
     // saying why, when it cannot be started, speaks another version of the
-    // channel, or ends before it is ready more often than it may be
-    // started again.
+    // channel, or ends (or hangs) before it is ready more often than it may
+    // be started again.
     static ns::Result<std::unique_ptr<ExtensionHost>> start(std::string bundlePath, Events events,
-                                                            unsigned restarts = 1);
+                                                            unsigned restarts = 1,
+                                                            std::chrono::milliseconds readyWithin = kReadyWithin);
     ~ExtensionHost();
     ExtensionHost(const ExtensionHost&) = delete;
     ExtensionHost& operator=(const ExtensionHost&) = delete;
@@ -83,7 +89,7 @@ public:
     pid_t processIdentifier() const;
 
 private:
-    ExtensionHost(std::string bundlePath, Events events, unsigned restarts);
+    ExtensionHost(std::string bundlePath, Events events, unsigned restarts, std::chrono::milliseconds readyWithin);
 
     struct Request {
         ns::Ref<ns::URL> url;
@@ -101,6 +107,7 @@ private:
     std::string bundlePath_;
     Events events_;
     unsigned restartsLeft_;
+    std::chrono::milliseconds readyWithin_;
     std::unique_ptr<ExtensionProcess> process_;
     bool ready_ = false;
     bool closed_ = false;

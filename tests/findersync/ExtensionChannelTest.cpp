@@ -23,6 +23,7 @@
 #include "platform/foundation/String.hpp"
 #include "platform/foundation/Task.hpp"
 #include "platform/foundation/URL.hpp"
+#include "support/ScopedVariable.hpp"
 #include "support/TemporaryFolder.hpp"
 
 namespace {
@@ -153,6 +154,18 @@ TEST_F(ExtensionChannel, ASecondDeathEndsTheHost) {
     ASSERT_FALSE(served.ok());
     EXPECT_NE(served.reason().find("for the second time"), std::string::npos) << served.reason();
     EXPECT_EQ(restarts_.size(), 1u);
+}
+
+TEST_F(ExtensionChannel, AnExtensionThatHangsBeforeItIsReadyIsEndedAndStartedAgainOnce) {
+    const testing_support::ScopedVariable hang("TESTSYNC_HANG", "1");
+    fi::ExtensionHost::Events events;
+    events.restarting = [this](const std::string& why) { restarts_.push_back(why); };
+    const auto began = std::chrono::steady_clock::now();
+    const auto host = fi::ExtensionHost::start(TEST_EXTENSION_BUNDLE, std::move(events), 1, 200ms);
+    ASSERT_FALSE(host.ok());
+    EXPECT_EQ(host.reason(), "the extension was not ready within 0.2 s");
+    EXPECT_EQ(restarts_, std::vector<std::string>{"was not ready within 0.2 s"});
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 10s) << "both processes were ended, not waited for";
 }
 
 // A request waiting for a tool is cut short by the host's interruption: the

@@ -12,12 +12,13 @@
 //                      stopped by a signal, "green" when it ran to its end
 //
 // It monitors /monitored and registers "green" (with its image) and "red"
-// (whose image is missing).
+// (whose image is missing); with TESTSYNC_HANG set it never gets that far.
 #include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -49,6 +50,7 @@ void make(const std::string& path) { std::ofstream(path).put('\n'); }
 class TestSync final : public fi::FinderSync {
 public:
     TestSync() {
+        if (std::getenv("TESTSYNC_HANG")) std::this_thread::sleep_for(std::chrono::hours(1));
         const auto controller = fi::FinderSyncController::defaultController();
         controller->setDirectoryURLs(ns::Set::withObjects({ns::URL::fileURLWithPath(u"/monitored"_s, true)}));
         controller->setBadgeImage(ns::Image::imageNamed(u"green"_s), u"Green"_s, u"green"_s);
