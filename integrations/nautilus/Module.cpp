@@ -54,8 +54,6 @@ std::string extensionBundle() {
     return folder.append(fromModule);
 }
 
-std::string_view lastComponent(std::string_view path) { return path.substr(path.rfind('/') + 1); }
-
 struct GObjectUnref {
     void operator()(gpointer object) const { g_object_unref(object); }
 };
@@ -88,8 +86,8 @@ NautilusOperationResult updateFileInfo(NautilusInfoProvider* provider, NautilusF
     if (location) g_object_unref(location);
     std::string path = rawPath ? rawPath : "";
     g_free(rawPath);
-    if (!fi::isBundle(lastComponent(path), !path.empty() && nautilus_file_info_is_directory(file)))
-        return NAUTILUS_OPERATION_COMPLETE;
+    // The browser's own type follows links, which finder never takes for bundles.
+    if (!fi::isBundlePath(path)) return NAUTILUS_OPERATION_COMPLETE;
     if (const auto emblem = badges->answerInHand(path)) {
         showEmblem(file, *emblem, path);
         return NAUTILUS_OPERATION_COMPLETE;

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <string>
 #include <string_view>
 
 namespace fi {
@@ -24,6 +25,15 @@ inline bool isFolderEntry(DIR* folder, const dirent& entry) {
     if (entry.d_type != DT_UNKNOWN) return entry.d_type == DT_DIR;
     struct stat status {};
     return ::fstatat(::dirfd(folder), entry.d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode);
+}
+
+// The rule for an item known only by its path, as a browser that follows
+// links hands it over: the suffix test first, then the item itself (not
+// what a link points to) must be a folder.
+inline bool isBundlePath(const std::string& path) {
+    if (!isBundleName(std::string_view(path).substr(path.rfind('/') + 1))) return false;
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 // The rule for an entry of a listing: the suffix test first, so that other

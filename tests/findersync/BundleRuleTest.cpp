@@ -32,7 +32,7 @@ TEST(BundleRule, OnlyFoldersNamedWithTheSuffixAndMoreAreBundles) {
             << '"' << item.name << "\" folder=" << item.isFolder;
 }
 
-TEST(BundleRule, AListingsEntriesAreBundlesByTheSameRule) {
+TEST(BundleRule, AListingsEntriesAndPathsAreBundlesByTheSameRule) {
     testing_support::TemporaryFolder folder;
     std::filesystem::create_directories(folder / "Calculator.app/Contents");
     std::filesystem::create_directory(folder / "Plain");
@@ -46,6 +46,9 @@ TEST(BundleRule, AListingsEntriesAreBundlesByTheSameRule) {
         if (fi::isBundleEntry(listing, *entry)) bundles.insert(entry->d_name);
     ::closedir(listing);
     EXPECT_EQ(bundles, std::set<std::string>{"Calculator.app"});
+
+    for (const char* name : {"Calculator.app", "Plain", "File.app", "Link.app", "Missing.app"})
+        EXPECT_EQ(fi::isBundlePath((folder / name).string()), bundles.contains(name)) << name;
 }
 
 }  // namespace
