@@ -10,31 +10,18 @@
 #include <vector>
 
 #include "support/TemporaryFolder.hpp"
+#include "support/XMLText.hpp"
 
 namespace test_bundle {
 
 using InfoEntries = std::vector<std::pair<std::string, std::string>>;
 
-inline std::string xmlEscaped(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        if (c == '&')
-            out += "&amp;";
-        else if (c == '<')
-            out += "&lt;";
-        else if (c == '>')
-            out += "&gt;";
-        else
-            out += c;
-    }
-    return out;
-}
-
 // Writes bundle/Contents/Info.plist with the entries, all texts.
 inline void writeInfo(const std::filesystem::path& bundle, const InfoEntries& entries) {
     std::string plist = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
     for (const auto& [key, value] : entries)
-        plist += "\t<key>" + xmlEscaped(key) + "</key>\n\t<string>" + xmlEscaped(value) + "</string>\n";
+        plist += "\t<key>" + testing_support::xmlEscaped(key) + "</key>\n\t<string>" +
+                 testing_support::xmlEscaped(value) + "</string>\n";
     testing_support::writeFile(bundle / "Contents/Info.plist", plist + "</dict>\n</plist>\n");
 }
 

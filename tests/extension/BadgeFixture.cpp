@@ -11,6 +11,7 @@
 #include "platform/foundation/String.hpp"
 #include "platform/foundation/URL.hpp"
 #include "platform/foundation/UserDefaults.hpp"
+#include "support/XMLText.hpp"
 
 using testing_support::readFile;
 using testing_support::writeFile;
@@ -66,22 +67,6 @@ void writeFlag(const std::filesystem::path& path, bool on) {
         std::filesystem::remove(path);
 }
 
-// The text as an XML property list's character data.
-std::string escaped(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        if (c == '&')
-            out += "&amp;";
-        else if (c == '<')
-            out += "&lt;";
-        else if (c == '>')
-            out += "&gt;";
-        else
-            out += c;
-    }
-    return out;
-}
-
 }  // namespace
 
 std::string verifiedOutput() {
@@ -119,7 +104,7 @@ std::filesystem::path BadgeFixture::makeBundle(const std::string& name, const st
     writeFile(bundle / "Contents/Info.plist",
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>CFBundleExecutable</key>"
               "<string>" +
-                  escaped(executable) + "</string></dict></plist>\n");
+                  testing_support::xmlEscaped(executable) + "</string></dict></plist>\n");
     writeFile(bundle / "Contents/MacOS" / executable, std::string(executableSize, 'x'));
     return bundle;
 }

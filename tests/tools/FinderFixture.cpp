@@ -12,18 +12,12 @@
 #include "platform/foundation/String.hpp"
 #include "platform/foundation/Task.hpp"
 #include "platform/foundation/UserDefaults.hpp"
+#include "support/XMLText.hpp"
 
 using ns::operator""_s;
 using testing_support::writeFile;
 
 namespace {
-
-// The text as an XML property list's character data.
-std::string escaped(const std::string& text) {
-    std::string out;
-    for (const char c : text) out += c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : std::string(1, c);
-    return out;
-}
 
 constexpr char16_t kExtensionDomain[] = u"com.pelloray.Pelloray.PellorayExt";
 
@@ -61,7 +55,7 @@ std::filesystem::path FinderFixture::makeBundle(const std::string& name, const c
     writeFile(bundle / "Contents/Info.plist",
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
               "<key>CFBundleExecutable</key><string>" +
-                  escaped(executable) +
+                  testing_support::xmlEscaped(executable) +
                   "</string>"
                   "<key>CFBundleIdentifier</key><string>com.example.app</string>" +
                   moreEntries + "</dict></plist>\n");
